@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the build and the tests need. Safe to run again.
+set -euo pipefail
+pkgs=(build-essential cmake ninja-build pkg-config ccache
+      qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev
+      libsqlite3-dev zlib1g-dev libgsf-1-dev libsodium-dev
+      libgtest-dev libgmock-dev libbenchmark-dev
+      python3-xlrd python3-dbfread libreoffice-calc-nogui libreoffice-writer-nogui
+      xvfb xauth imagemagick poppler-utils gnumeric fonts-dejavu-core)
+missing=()
+for p in "${pkgs[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  SUDO=""; [ "$(id -u)" -ne 0 ] && SUDO="sudo"
+  export DEBIAN_FRONTEND=noninteractive
+  $SUDO apt-get update -q
+  $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi

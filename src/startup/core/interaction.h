@@ -1,0 +1,75 @@
+#pragma once
+// The one door through which the program talks to the user: questions and notices
+// (Mesaj), file and folder choosers, input boxes, "open this document", beeps and the
+// progress window. Core code calls these; the program installs the real windows
+// (startup/windows) and tests install a scripted stand-in (tests/support).
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace tolvan {
+
+// Button bits of Mesaj.
+enum MessageButton : int { ButtonDa = 1, ButtonNu = 2, ButtonOk = 4, ButtonRenunt = 8 };
+
+// Results of Mesaj.
+enum MessageResult : int { ResultOk = 1, ResultCancel = 2, ResultYes = 6, ResultNo = 7 };
+
+// Kinds of Mesaj; any other code is shown as an error.
+enum MessageKind : int { KindWarning = 0, KindError = 1, KindInformation = 2, KindConfirmation = 3 };
+
+class UserInteraction {
+public:
+    virtual ~UserInteraction() = default;
+
+    // Modal message; returns the pressed button's result, or ResultCancel.
+    virtual int message(const QString& title, const QString& text, int buttons, int kind) = 0;
+
+    // File choosers: the chosen full path, or nullopt when cancelled.
+    virtual std::optional<QString> chooseOpenFile(const QString& title, const QString& folder,
+                                                  const QString& filter) = 0;
+    virtual std::optional<QString> chooseSaveFile(const QString& title, const QString& suggested,
+                                                  const QString& filter) = 0;
+    virtual std::optional<QString> chooseFolder(const QString& title, const QString& initial) = 0;
+
+    // A one-line input box; nullopt when cancelled. `password` hides what is typed.
+    virtual std::optional<QString> inputText(const QString& title, const QString& label,
+                                             const QString& initial, bool password) = 0;
+
+    // The administrator prompt ("Autentificare"); nullopt when closed unconfirmed.
+    virtual std::optional<QString> askAdministratorPassword() = 0;
+
+    // Opens a document with the user's associated program; false when it could not.
+    virtual bool openDocument(const QString& path) = 0;
+
+    virtual void beep() = 0;
+
+    // The progress window: shown with a description, stepped, hidden again.
+    virtual void progressShow(const QString& description, int maximum) = 0;
+    virtual void progressStep() = 0;
+    virtual void progressSetPosition(int position) = 0;
+    virtual void progressHide() = 0;
+};
+
+// The installed interaction. Before anything is installed, a silent one answers
+// every question with ResultCancel / nullopt (so a forgotten install refuses, never
+// agrees).
+UserInteraction& interaction();
+void setInteraction(UserInteraction* handler);
+
+// Shorthand used everywhere: Mesaj(title, text, buttons, kind).
+int Mesaj(const QString& title, const QString& text, int buttons, int kind);
+
+// Shows a progress window for the lifetime of the object.
+class ProgressScope {
+public:
+    ProgressScope(const QString& description, int maximum = 100);
+    ~ProgressScope();
+    void step();
+    void setPosition(int position);
+    ProgressScope(const ProgressScope&) = delete;
+    ProgressScope& operator=(const ProgressScope&) = delete;
+};
+
+}  // namespace tolvan
