@@ -6,7 +6,7 @@ pkgs=(build-essential cmake ninja-build pkg-config ccache
       libsqlite3-dev zlib1g-dev libgsf-1-dev libsodium-dev
       libgtest-dev libgmock-dev libbenchmark-dev
       python3-xlrd python3-dbfread libreoffice-calc-nogui libreoffice-writer-nogui
-      python3-dbf clang libclang-rt-14-dev
+      python3-dbf python3-xlwt clang libclang-rt-14-dev
       xvfb xauth imagemagick poppler-utils gnumeric fonts-dejavu-core)
 missing=()
 for p in "${pkgs[@]}"; do
