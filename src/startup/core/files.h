@@ -1,0 +1,33 @@
+#pragma once
+// File and folder helpers shared by many windows. Failures are reported only through the
+// results (false, empty text); nothing here shows a message.
+
+#include <QString>
+
+namespace tolvan {
+
+// An empty fresh folder appState().tempFolder + "/" + name + n (n = 0 .. 99), created with
+// missing parents; empty text when none could be used.
+QString NewWorkFolder(const QString& name);
+
+// appState().programFolder + "/" + name + n + extension for the first n in 0 .. 999 whose
+// file is absent or is a stale file that could be deleted (it is deleted). A file counts as
+// in use when another process holds a lock on it (fcntl or flock) or it cannot be removed.
+// Empty text when all are in use. The file is not created.
+QString FreeNumberedFileName(const QString& name, const QString& extension);
+
+// Copies source to destination (replacing it) and erases the source; works across file
+// systems. False when anything fails; the source is then kept and no partial destination
+// is left. False too when both names are the same file.
+bool MoveFileByCopy(const QString& source, const QString& destination);
+
+// Removes the folder with all its content; true when it is gone (or was never there).
+// An empty name or the root folder is refused.
+bool DeleteFolder(const QString& folder);
+
+// Clears the production-index flag (byte 28 of the header) of a .dbf file and deletes the
+// index file of the same name with ".mdx" (found without regard to case), so the table
+// opens without it. False when the file cannot be opened or is too short to be a table.
+bool DetachProductionIndex(const QString& dbfFileName);
+
+}  // namespace tolvan
