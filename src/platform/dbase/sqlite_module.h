@@ -1,0 +1,22 @@
+#pragma once
+// The SQLite virtual-table module "dbf": a dBase file as an SQL table.
+//
+//   registerDbfModule(db);
+//   CREATE VIRTUAL TABLE temp.Contract USING dbf('/data/Contract.dbf');
+//
+// Columns: C -> text, trailing blanks removed ('' when blank, never NULL); N with no decimals
+// -> INTEGER, other N/F -> REAL, blank -> NULL; D -> 'YYYY-MM-DD', blank -> NULL; L -> 0/1.
+// The declared column types are the old engine's (CHAR(n), DECIMAL(p,s), DATE).
+// rowid is the physical record number from 1 (it changes after a pack).
+// Writes are cut/rounded to the column; a number that does not fit fails the statement.
+// DELETE marks records deleted. Every statement reads the file afresh; `=` constraints are
+// answered from a hash index built once per statement. Transactions: see table.h.
+
+struct sqlite3;
+
+namespace tolvan::dbase {
+
+// Returns an SQLite result code.
+int registerDbfModule(sqlite3* db);
+
+}  // namespace tolvan::dbase
