@@ -63,11 +63,13 @@ public:
     // Transactions: writes go to the file at once; before-images are kept in memory until
     // commit, and rollback restores them and cuts off appended records. Savepoints nest.
     Status begin();
-    Status commit();   // syncs data, then publishes the new record count
+    Status prepareCommit();  // first phase: syncs data, then publishes the record count
+    Status commit();         // prepareCommit() when not done yet, then releases the locks
     Status rollback();
     bool inTransaction() const { return m_inTx; }
     int savepoint();                 // returns a mark
     Status rollbackTo(int mark);     // undoes everything after the mark, keeps the transaction
+    void releaseSavepoint(int mark); // forgets the mark and every later one
 
     // fdatasync around the count update (default on). Off only for scratch tables.
     void setSyncWrites(bool on) { m_sync = on; }
@@ -81,7 +83,9 @@ private:
     Status lockRecord(quint32 index);
     Status lockHeader();
     void unlockAll();
-    Status saveBeforeImage(quint32 index);
+    Status saveBeforeImage(quint32 index, const char* current);
+    Status restoreUndo(size_t downTo);
+    template <class F> Status autoTransaction(F&& body);
     Status publishCount(quint32 count);
     Status writeDate();
     Error err(qint64 offset, const QString& message) const;
@@ -102,6 +106,7 @@ private:
     bool m_txPublished = false;
     std::vector<quint32> m_lockedRecords;
     std::vector<std::unique_ptr<Undo>> m_undo;
+    std::vector<std::pair<quint32, size_t>> m_saved;  // record -> position in m_undo
     std::vector<std::pair<size_t, quint32>> m_marks;  // undo size and count at each savepoint
 };
 
