@@ -1,0 +1,1 @@
+"""One module per shipped template: FILE (the file name) and build() (a Book)."""
