@@ -34,9 +34,12 @@ function(tolvan_add_library name)
 endfunction()
 
 # Adds every listed sub-folder that exists, so folders can land one by one.
+# TOLVAN_SKIP_DIRS (paths from the top, e.g. "src/platform/xls;tests/platform/xls") leaves some out
+# of a developer's build.
 function(tolvan_add_subdirectories)
   foreach(dir ${ARGN})
-    if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/CMakeLists.txt)
+    file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/${dir})
+    if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/CMakeLists.txt AND NOT rel IN_LIST TOLVAN_SKIP_DIRS)
       add_subdirectory(${dir})
     endif()
   endforeach()

@@ -273,7 +273,7 @@ void finish(bool backupRequested, const QDate& today) {
 }
 
 void removeSessionDocuments() {
-    const QDir dir(appState().programFolder);
+    QDir dir(appState().programFolder);
     dir.remove(QStringLiteral("Manual.pdf"));
     for (int i = 1; i <= 7; ++i)
         dir.remove(QStringLiteral("Pop%1.pdf").arg(i));

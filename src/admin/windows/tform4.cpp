@@ -1,0 +1,301 @@
+#include "admin/windows/tform4.h"
+
+#include "contracts/windows/tnumericf.h"
+#include "platform/text/numbers.h"
+#include "platform/widgets/problemballoon.h"
+#include "platform/widgets/windowhelpers.h"
+#include "startup/core/counties.h"
+
+#include <QComboBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace tolvan {
+namespace {
+
+struct TemplateEntry {
+    const char* caption;
+    const char* file;
+};
+constexpr TemplateEntry kTemplates[] = {
+    {"Contract de Arenda", "ModCon3.rtf"},
+    {"Alt fel de Contract", "ModCon4.rtf"},
+    {"Tabel nominal de la Contracte", "TabNom.xls"},
+    {"Borderou Plati Arenda", "BordPLC.xls"},
+    {"Dispozitie de plata", "DispPlata.rtf"},
+    {"Aviz de insotire a marfii", "Aviz.xls"},
+    {"Cerere si Oferta de vanzare", "COf.rtf"},
+};
+
+TNumericF* numberField(const QString& name, int maskInt, int maskZec, int maxLength, QWidget* parent) {
+    auto* field = new TNumericF(parent);
+    field->setObjectName(name);
+    field->setMaskInt(maskInt);
+    field->setMaskZec(maskZec);
+    field->setMaxLength(maxLength);
+    return field;
+}
+
+QToolButton* pathButton(const QString& hint, QStyle::StandardPixmap icon, QWidget* parent) {
+    auto* button = new QToolButton(parent);
+    button->setToolTip(hint);
+    button->setIcon(parent->style()->standardIcon(icon));
+    return button;
+}
+
+}  // namespace
+
+TForm4::TForm4(QWidget* parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("TForm4"));
+    setWindowTitle(QStringLiteral("Administrare program"));
+    setFixedSize(434, 525);
+    auto* layout = new QVBoxLayout(this);
+
+    auto* passwordGroup = new QGroupBox(QStringLiteral(" Schimbare parola  "), this);
+    auto* passwordForm = new QFormLayout(passwordGroup);
+    m_edit1 = new QLineEdit(passwordGroup);
+    m_edit1->setObjectName(QStringLiteral("Edit1"));
+    m_edit2 = new QLineEdit(passwordGroup);
+    m_edit2->setObjectName(QStringLiteral("Edit2"));
+    for (QLineEdit* box : {m_edit1, m_edit2}) {
+        box->setEchoMode(QLineEdit::Password);
+        box->setMaxLength(32);
+    }
+    m_changePassword = new QPushButton(QStringLiteral("&Schimba parola"), passwordGroup);
+    m_changePassword->setObjectName(QStringLiteral("SchimbaParola"));
+    m_changePassword->setAutoDefault(false);
+    passwordForm->addRow(QStringLiteral("Parola noua"), m_edit1);
+    passwordForm->addRow(QStringLiteral("Inca odata"), m_edit2);
+    passwordForm->addRow(QString(), m_changePassword);
+    layout->addWidget(passwordGroup);
+
+    auto* unitForm = new QFormLayout;
+    m_tipLoc = new QComboBox(this);
+    m_tipLoc->setObjectName(QStringLiteral("TipLocC"));
+    m_tipLoc->addItems(localityTypes());
+    m_comuna = new QLineEdit(this);
+    m_comuna->setObjectName(QStringLiteral("ComunaE"));
+    m_comuna->setValidator(new UpperCaseValidator(m_comuna));
+    m_judet = new QComboBox(this);
+    m_judet->setObjectName(QStringLiteral("JudetC"));
+    m_judet->addItems(countyList());
+    unitForm->addRow(QStringLiteral("Tip localitate"), m_tipLoc);
+    unitForm->addRow(QStringLiteral("Denumire Unitate"), m_comuna);
+    unitForm->addRow(QStringLiteral("Judetul"), m_judet);
+    layout->addLayout(unitForm);
+
+    auto* constants = new QGroupBox(QStringLiteral("Constante de calcul"), this);
+    auto* constantsForm = new QFormLayout(constants);
+    m_bazaC = numberField(QStringLiteral("BazaC"), 3, 2, 6, constants);
+    m_impozit = numberField(QStringLiteral("Impozit"), 3, 2, 6, constants);
+    m_cassp = numberField(QStringLiteral("CASSP"), 0, 0, 10, constants);
+    m_salarMin = numberField(QStringLiteral("SalarMin"), 6, 0, 6, constants);
+    m_pretGrau = numberField(QStringLiteral("PretGrau"), 5, 2, 8, constants);
+    constantsForm->addRow(QStringLiteral("Baza de calcul (%)"), m_bazaC);
+    constantsForm->addRow(QStringLiteral("Impozit (%)"), m_impozit);
+    constantsForm->addRow(QStringLiteral("Procent C.A.S.S. (%)"), m_cassp);
+    constantsForm->addRow(QStringLiteral("Salariul minim brut"), m_salarMin);
+    constantsForm->addRow(QStringLiteral("Pret grau - LEI/Kg"), m_pretGrau);
+    layout->addWidget(constants);
+    m_lastUnitField = m_pretGrau;
+
+    m_templates = new QToolButton(this);
+    m_templates->setObjectName(QStringLiteral("ModeleListare"));
+    m_templates->setText(QStringLiteral("Modele pentru listare"));
+    m_templates->setPopupMode(QToolButton::InstantPopup);
+    layout->addWidget(m_templates);
+    buildTemplateMenu();
+
+    auto* paths = new QGroupBox(QStringLiteral("Salvare automata / Lucru in retea"), this);
+    auto* pathsGrid = new QFormLayout(paths);
+    m_caleServer = new QLabel(QStringLiteral("-"), paths);
+    m_caleServer->setObjectName(QStringLiteral("CaleServer"));
+    m_caleSalvari = new QLabel(QStringLiteral("-"), paths);
+    m_caleSalvari->setObjectName(QStringLiteral("CaleSalvari"));
+    auto* serverRow = new QHBoxLayout;
+    auto* changeServer = pathButton(QStringLiteral("Modificare cale server."), QStyle::SP_DirOpenIcon, paths);
+    changeServer->setObjectName(QStringLiteral("ModificaServer"));
+    auto* clearServer = pathButton(QStringLiteral("Stergere cale server. Lucru local."),
+                                   QStyle::SP_DialogDiscardButton, paths);
+    clearServer->setObjectName(QStringLiteral("StergeServer"));
+    serverRow->addWidget(m_caleServer, 1);
+    serverRow->addWidget(changeServer);
+    serverRow->addWidget(clearServer);
+    auto* backupRow = new QHBoxLayout;
+    auto* changeBackup = pathButton(QStringLiteral("Modificare cale salvari automate."),
+                                    QStyle::SP_DirOpenIcon, paths);
+    changeBackup->setObjectName(QStringLiteral("ModificaSalvari"));
+    auto* clearBackup = pathButton(QStringLiteral("Stergere cale salvari automate."),
+                                   QStyle::SP_DialogDiscardButton, paths);
+    clearBackup->setObjectName(QStringLiteral("StergeSalvari"));
+    backupRow->addWidget(m_caleSalvari, 1);
+    backupRow->addWidget(changeBackup);
+    backupRow->addWidget(clearBackup);
+    pathsGrid->addRow(QStringLiteral("Cale Server :"), serverRow);
+    pathsGrid->addRow(QStringLiteral("Cale Salvari :"), backupRow);
+    layout->addWidget(paths);
+
+    auto* bottom = new QHBoxLayout;
+    auto* memo = new QPushButton(QStringLiteral("&Memoreaza"), this);
+    memo->setObjectName(QStringLiteral("MemoBut"));
+    auto* cancel = new QPushButton(QStringLiteral("&Renunt"), this);
+    cancel->setObjectName(QStringLiteral("RenuntBut"));
+    for (QPushButton* b : {memo, cancel})
+        b->setAutoDefault(false);
+    bottom->addStretch();
+    bottom->addWidget(memo);
+    bottom->addWidget(cancel);
+    bottom->addStretch();
+    layout->addLayout(bottom);
+
+    for (QWidget* w : std::initializer_list<QWidget*>{m_edit1, m_edit2, m_tipLoc, m_comuna, m_judet,
+                                                      m_bazaC, m_impozit, m_cassp, m_salarMin, m_pretGrau})
+        w->installEventFilter(this);
+
+    connect(m_changePassword, &QPushButton::clicked, this, &TForm4::changePasswordClicked);
+    connect(memo, &QPushButton::clicked, this, &TForm4::MemoButClick);
+    connect(cancel, &QPushButton::clicked, this, &TForm4::reject);
+    connect(changeServer, &QToolButton::clicked, this, [this] {
+        if (ChangeServerPath(administration())) {
+            showValues();
+            endProgram();
+        }
+    });
+    connect(clearServer, &QToolButton::clicked, this, [this] {
+        if (m_caleServer->text().size() < 7) {
+            ShowProblemBalloon(QStringLiteral("Nu aveti ce sterge."), m_caleServer);
+            return;
+        }
+        if (RemoveServerPath(administration())) {
+            showValues();
+            endProgram();
+        }
+    });
+    connect(changeBackup, &QToolButton::clicked, this, [this] {
+        if (ChangeBackupPath(administration()))
+            showValues();
+    });
+    connect(clearBackup, &QToolButton::clicked, this, [this] {
+        if (m_caleSalvari->text().trimmed().size() < 2) {
+            ShowProblemBalloon(QStringLiteral("Salvarea automata este deja dezactivata."), m_caleSalvari);
+            return;
+        }
+        if (RemoveBackupPath(administration()))
+            showValues();
+    });
+}
+
+void TForm4::buildTemplateMenu() {
+    auto* menu = new QMenu(m_templates);
+    menu->setObjectName(QStringLiteral("ModeleMenu"));
+    for (const TemplateEntry& entry : kTemplates) {
+        QMenu* sub = menu->addMenu(QString::fromLatin1(entry.caption));
+        const QString file = QString::fromLatin1(entry.file);
+        QAction* edit = sub->addAction(QStringLiteral("Modifica Modelul"));
+        QAction* reset = sub->addAction(QStringLiteral("Refa Modelul initial"));
+        edit->setEnabled(false);
+        reset->setEnabled(false);
+        connect(edit, &QAction::triggered, this, [this, file] {
+            if (m_editTemplate)
+                m_editTemplate(file);
+        });
+        connect(reset, &QAction::triggered, this, [this, file] {
+            if (m_resetTemplate)
+                m_resetTemplate(file);
+        });
+    }
+    m_templates->setMenu(menu);
+}
+
+void TForm4::setTemplateHandlers(TemplateHandler edit, TemplateHandler reset) {
+    m_editTemplate = std::move(edit);
+    m_resetTemplate = std::move(reset);
+    const auto submenus = m_templates->menu()->findChildren<QMenu*>();
+    for (QMenu* sub : submenus) {
+        const auto actions = sub->actions();
+        for (QAction* action : actions)
+            action->setEnabled(action->text() == QLatin1String("Modifica Modelul")
+                                   ? static_cast<bool>(m_editTemplate)
+                                   : static_cast<bool>(m_resetTemplate));
+    }
+}
+
+void TForm4::showValues() {
+    const AdministrationValues& v = administration();
+    m_tipLoc->setCurrentIndex(v.tipLoc);
+    m_comuna->setText(v.comuna);
+    m_judet->setCurrentIndex(v.judet);
+    m_bazaC->setText(text::formatShortest(v.bazaC, 4));
+    m_impozit->setText(text::formatShortest(v.impozit, 4));
+    m_cassp->setText(text::formatShortest(v.cassp, 4));
+    m_salarMin->setText(text::formatShortest(v.salarMin, 4));
+    m_pretGrau->setText(text::formatShortest(v.pretGrau, 4));
+    m_caleServer->setText(v.caleServer);
+    m_caleSalvari->setText(v.caleSalvari);
+}
+
+TForm4::Outcome TForm4::ShowAdministration() {
+    m_outcome = Outcome::Closed;
+    m_edit1->clear();
+    m_edit2->clear();
+    showValues();
+    CenterOnScreen(this);
+    m_tipLoc->setFocus();
+    exec();
+    return m_outcome;
+}
+
+void TForm4::collectFields(AdministrationValues& values) const {
+    values.tipLoc = m_tipLoc->currentIndex();
+    values.comuna = m_comuna->text();
+    values.judet = m_judet->currentIndex();
+    values.bazaC = m_bazaC->value();
+    values.impozit = m_impozit->value();
+    values.cassp = m_cassp->value();
+    values.salarMin = m_salarMin->value();
+    values.pretGrau = m_pretGrau->value();
+}
+
+void TForm4::MemoButClick() {
+    AdministrationValues& values = administration();
+    collectFields(values);
+    SaveAdministrationSettings(values);
+    accept();
+}
+
+void TForm4::changePasswordClicked() {
+    if (ChangeAdministratorPassword(m_edit1->text(), m_edit2->text())) {
+        m_edit1->clear();
+        m_edit2->clear();
+    }
+}
+
+void TForm4::endProgram() {
+    m_outcome = Outcome::EndProgram;
+    reject();
+}
+
+bool TForm4::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::KeyPress)
+        return QDialog::eventFilter(watched, event);
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if (key != Qt::Key_Return && key != Qt::Key_Enter)
+        return QDialog::eventFilter(watched, event);
+    if (watched == m_edit1)
+        m_edit2->setFocus();
+    else if (watched == m_edit2)
+        m_changePassword->click();
+    else if (watched != m_lastUnitField)
+        focusNextChild();
+    return true;
+}
+
+}  // namespace tolvan

@@ -1,0 +1,68 @@
+#pragma once
+// "Administrare program": unit data, calculation constants, administrator password,
+// server folder and automatic backup folder, template editing.
+
+#include "admin/core/administration.h"
+
+#include <QDialog>
+#include <functional>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QToolButton;
+
+namespace tolvan {
+
+class TNumericF;
+
+class TForm4 : public QDialog {
+    Q_OBJECT
+public:
+    enum class Outcome { Closed, EndProgram };
+
+    explicit TForm4(QWidget* parent = nullptr);
+
+    // Clears the password boxes, focuses "Tip localitate" and shows the window modally.
+    Outcome ShowAdministration();
+
+    // Shows administration() in the fields (after LoadAdministrationSettings).
+    void showValues();
+
+    // "Modifica Modelul" / "Refa Modelul initial" of one template file; until set, the
+    // template entries are shown disabled.
+    using TemplateHandler = std::function<void(const QString& fileName)>;
+    void setTemplateHandlers(TemplateHandler edit, TemplateHandler reset);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildTemplateMenu();
+    void MemoButClick();
+    void changePasswordClicked();
+    void collectFields(AdministrationValues& values) const;
+    void endProgram();
+
+    QLineEdit* m_edit1;
+    QLineEdit* m_edit2;
+    QPushButton* m_changePassword;
+    QComboBox* m_tipLoc;
+    QLineEdit* m_comuna;
+    QComboBox* m_judet;
+    TNumericF* m_bazaC;
+    TNumericF* m_impozit;
+    TNumericF* m_cassp;
+    TNumericF* m_salarMin;
+    TNumericF* m_pretGrau;
+    QToolButton* m_templates;
+    QLabel* m_caleServer;
+    QLabel* m_caleSalvari;
+    QWidget* m_lastUnitField;
+    TemplateHandler m_editTemplate;
+    TemplateHandler m_resetTemplate;
+    Outcome m_outcome = Outcome::Closed;
+};
+
+}  // namespace tolvan

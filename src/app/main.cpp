@@ -1,0 +1,80 @@
+// CTolvan: the land-lease register.
+
+#include "admin/windows/tform4.h"
+#include "app/services.h"
+#include "platform/shell/single_instance.h"
+#include "startup/core/appstate.h"
+#include "startup/core/files.h"
+#include "startup/core/folders.h"
+#include "startup/core/interaction.h"
+#include "startup/core/startup_sequence.h"
+#include "startup/windows/tform1.h"
+#include "startup/windows/tform3.h"
+#include "startup/windows/widget_interaction.h"
+
+#include <QApplication>
+#include <QDate>
+#include <QTimer>
+#include <QToolTip>
+
+using namespace tolvan;
+
+int main(int argc, char* argv[]) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QString::fromLatin1(kApplicationTitle));
+    QApplication::setApplicationDisplayName(QString::fromLatin1(kApplicationTitle));
+
+    const QString executableFolder = QApplication::applicationDirPath();
+    const QString user = qEnvironmentVariable("USER", QStringLiteral("Unknown"));
+    SingleInstance instance(SingleInstance::keyFor(user, resolveProgramFolder(executableFolder)));
+    if (instance.askRunningInstanceToShow())
+        return 0;
+    instance.listen();
+
+    QPalette tips = QToolTip::palette();
+    tips.setColor(QPalette::ToolTipBase, Qt::white);
+    QToolTip::setPalette(tips);
+
+    WidgetInteraction interactionWindows;
+    setInteraction(&interactionWindows);
+
+    TForm3 toolbar;
+    TForm1 splash(&toolbar);
+    TForm4 administrationWindow;
+    connectStartupServices(administrationWindow);
+    connectToolbar(toolbar, administrationWindow);
+
+    QObject::connect(&instance, &SingleInstance::showRequested, &toolbar, [&toolbar] {
+        QWidget* target = toolbar.isVisible() ? static_cast<QWidget*>(&toolbar) : nullptr;
+        if (QWidget* modal = QApplication::activeModalWidget())
+            target = modal;
+        if (!target)
+            return;
+        target->showNormal();
+        target->raise();
+        target->activateWindow();
+    });
+
+    QStringList arguments = QApplication::arguments();
+    arguments.removeFirst();
+    int exitCode = 0;
+    splash.show();
+    QApplication::processEvents();
+    QTimer::singleShot(1000, &splash, [&] {
+        StartupSequence sequence(executableFolder, arguments, QDate::currentDate());
+        if (sequence.run(splash) == StartupSequence::Outcome::RunSession) {
+            toolbar.setToolbarCaption();
+            splash.hide();
+            toolbar.RunMainWindow();
+        } else {
+            exitCode = 1;
+        }
+        const QString temp = appState().tempFolder;
+        if (!temp.isEmpty())
+            DeleteFolder(temp);
+        QApplication::quit();
+    });
+    const int loop = QApplication::exec();
+    setInteraction(nullptr);
+    return exitCode ? exitCode : loop;
+}

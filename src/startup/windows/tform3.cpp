@@ -1,0 +1,289 @@
+#include "startup/windows/tform3.h"
+
+#include "startup/core/appstate.h"
+#include "startup/core/interaction.h"
+#include "startup/core/login.h"
+#include "startup/core/startup_sequence.h"
+#include "startup/core/startup_services.h"
+#include "platform/text/numbers.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDate>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QScreen>
+#include <QStatusBar>
+#include <QStyle>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace tolvan {
+namespace {
+
+const QString kBackupItem = QStringLiteral("Salvare / Incarcare baza de date");
+constexpr int kClientHeight = 78;
+
+}  // namespace
+
+TForm3::TForm3(QWidget* parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("TForm3"));
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint);
+    setWindowTitle(QString::fromLatin1(kApplicationTitle));
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(2, 2, 2, 0);
+    layout->setSpacing(0);
+    auto* row = new QHBoxLayout;
+    row->setSpacing(2);
+    layout->addLayout(row);
+
+    m_contracts = addButton(QStringLiteral("MBut1"), QStringLiteral("Contracte"),
+                            QStringLiteral("Evidenta Tolvan."), QStyle::SP_FileDialogDetailedView);
+    m_reports = addButton(QStringLiteral("MBut2"), QStringLiteral("Rapoarte"),
+                          QStringLiteral("Rapoarte diverse."), QStyle::SP_FileDialogContentsView);
+    m_utilities = addButton(QStringLiteral("MBut3"), QStringLiteral("Utilitare"),
+                            QStringLiteral("Operatii cu datele. Sugestii. Explicatii. Legislatie."),
+                            QStyle::SP_DriveHDIcon);
+    m_administrator = addButton(QStringLiteral("MButAdm"), QStringLiteral("Administrare"),
+                                QStringLiteral("Administrare program."), QStyle::SP_DialogNoButton);
+    m_exit = addButton(QStringLiteral("ModelF"), QStringLiteral("Iesire"),
+                       QStringLiteral("Inchide programul."), QStyle::SP_DialogCloseButton);
+    for (QToolButton* b : {m_contracts, m_reports, m_utilities, m_administrator, m_exit})
+        row->addWidget(b);
+    row->addStretch();
+
+    auto* status = new QStatusBar(this);
+    status->setSizeGripEnabled(false);
+    m_panel0 = new QLabel(QStringLiteral("ESC - Iesire din program"), status);
+    m_panel0->setFixedWidth(130);
+    m_panel1 = new QLabel(status);
+    m_panel1->setObjectName(QStringLiteral("StatusPanel1"));
+    status->addWidget(m_panel0);
+    status->addWidget(m_panel1, 1);
+    layout->addWidget(status);
+
+    buildMenus();
+
+    m_contracts->hide();
+    m_reports->hide();
+    m_utilities->hide();
+
+    connect(m_contracts, &QToolButton::clicked, this, &TForm3::contractsClicked);
+    connect(m_reports, &QToolButton::clicked, this, [this] { dropDown(m_reports, m_reportMenu); });
+    connect(m_utilities, &QToolButton::clicked, this,
+            [this] { dropDown(m_utilities, m_utilityMenu); });
+    connect(m_administrator, &QToolButton::clicked, this, &TForm3::administratorClicked);
+    connect(m_exit, &QToolButton::clicked, this, &TForm3::reject);
+    refreshItemStates();
+}
+
+QToolButton* TForm3::addButton(const QString& name, const QString& caption, const QString& hint,
+                               QStyle::StandardPixmap icon) {
+    auto* button = new QToolButton(this);
+    button->setObjectName(name);
+    button->setText(caption);
+    button->setToolTip(hint);
+    button->setIcon(style()->standardIcon(icon));
+    button->setIconSize(QSize(28, 28));
+    button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    button->setFixedSize(80, 60);
+    button->setAutoRaise(true);
+    button->setFocusPolicy(Qt::NoFocus);
+    return button;
+}
+
+QAction* TForm3::addItem(QMenu* menu, const QString& caption) {
+    QAction* action = menu->addAction(caption);
+    m_items.insert(caption, action);
+    connect(action, &QAction::triggered, this, [this, caption] {
+        if (caption == kBackupItem) {
+            backupClicked();
+            return;
+        }
+        const auto handler = m_handlers.value(caption);
+        if (handler)
+            handler();
+    });
+    return action;
+}
+
+void TForm3::buildMenus() {
+    m_reportMenu = new QMenu(this);
+    m_reportMenu->setObjectName(QStringLiteral("ReportMenu"));
+    for (const char* item : {"Raport Curtea de Conturi", "Liste diverse", "Lista Suprafete",
+                             "Centralizator Parcele - Arendasi", "Borderou Contracte - Tarlale",
+                             "Borderou Contracte - Blocuri fizice", "Centralizator pe Arendatori"})
+        addItem(m_reportMenu, QString::fromLatin1(item));
+    QMenu* payments = m_reportMenu->addMenu(QStringLiteral("Evidenta Plati"));
+    for (const char* item : {"Borderou Plati Arenda", "Borderou Plati pe produse",
+                             "Centralizator Plati efectuate", "Lista platilor"})
+        addItem(payments, QString::fromLatin1(item));
+    for (const char* item : {"A.P.I.A. - Tabel Centralizator", "Statistica - Raport", "Declaratia 112"})
+        addItem(m_reportMenu, QString::fromLatin1(item));
+
+    m_utilityMenu = new QMenu(this);
+    m_utilityMenu->setObjectName(QStringLiteral("UtilityMenu"));
+    addItem(m_utilityMenu, kBackupItem);
+    QMenu* checks = m_utilityMenu->addMenu(QStringLiteral("Verificare baza de date"));
+    for (const char* item : {"Verificare Suprafata din contract cu Suma parcelelor",
+                             "Muta Denumirea tarlalei la Act de proprietate"})
+        addItem(checks, QString::fromLatin1(item));
+    for (const char* item : {"Condica de sugestii", "Istoricul modificarii datelor"})
+        addItem(m_utilityMenu, QString::fromLatin1(item));
+}
+
+void TForm3::setMenuHandler(const QString& caption, std::function<void()> handler) {
+    Q_ASSERT(m_items.contains(caption));
+    m_handlers.insert(caption, std::move(handler));
+    refreshItemStates();
+}
+
+void TForm3::setBackupHandler(std::function<bool()> handler) {
+    m_backupHandler = std::move(handler);
+    refreshItemStates();
+}
+
+void TForm3::setContractsHandler(std::function<void()> handler) {
+    m_contractsHandler = std::move(handler);
+    refreshItemStates();
+}
+
+void TForm3::setAdministrationHandler(std::function<void()> handler) {
+    m_administrationHandler = std::move(handler);
+}
+
+void TForm3::refreshItemStates() {
+    for (auto it = m_items.cbegin(); it != m_items.cend(); ++it) {
+        if (it.key() == kBackupItem)
+            it.value()->setEnabled(m_backupHandler && !appState().readOnlySession);
+        else
+            it.value()->setEnabled(static_cast<bool>(m_handlers.value(it.key())));
+    }
+    m_contracts->setEnabled(static_cast<bool>(m_contractsHandler));
+}
+
+QAction* TForm3::menuAction(const QString& caption) const { return m_items.value(caption); }
+
+void TForm3::setStatus(const QString& text) { m_panel1->setText(text); }
+
+QString TForm3::status() const { return m_panel1->text(); }
+
+void TForm3::setToolbarCaption() {
+    setWindowTitle(QString::fromLatin1(kApplicationTitle) + QStringLiteral("  ver.") +
+                   text::formatFixed(kProgramVersion, 4));
+}
+
+void TForm3::UnlockToolbar() {
+    AppState& state = appState();
+    state.loggedIn = true;
+    m_administrator->setIcon(style()->standardIcon(QStyle::SP_DialogYesButton));
+    m_contracts->show();
+    m_reports->show();
+    m_utilities->show();
+    m_administrator->setVisible(!state.readOnlySession);
+    refreshItemStates();
+}
+
+bool TForm3::isUnlocked() const { return !m_contracts->isHidden(); }
+
+void TForm3::contractsClicked() {
+    if (m_contractsHandler)
+        m_contractsHandler();
+}
+
+void TForm3::administratorClicked() {
+    switch (PressAdministratorButton()) {
+    case LoginResult::Unlocked:
+        UnlockToolbar();
+        break;
+    case LoginResult::UnlockedReadOnly:
+        UnlockToolbar();
+        Mesaj(QStringLiteral("Bine ati venit!"), QStringLiteral("Nu aveti dreptul sa modificati datele!"),
+              ButtonOk, KindWarning);
+        break;
+    case LoginResult::OpenAdministration:
+        if (m_administrationHandler)
+            m_administrationHandler();
+        break;
+    case LoginResult::Nothing:
+    case LoginResult::WrongPassword:
+        break;
+    }
+}
+
+void TForm3::backupClicked() {
+    if (!m_backupHandler || appState().readOnlySession)
+        return;
+    if (m_backupHandler()) {
+        // A restore replaced the data under the session: end it without a backup.
+        m_contracts->hide();
+        reject();
+    }
+}
+
+void TForm3::dropDown(QToolButton* button, QMenu* menu) {
+    menu->popup(button->mapToGlobal(QPoint(0, button->height())));
+}
+
+void TForm3::keyPressEvent(QKeyEvent* event) {
+    switch (event->key()) {
+    case Qt::Key_Escape:
+    case Qt::Key_F12:
+        reject();
+        return;
+    case Qt::Key_F1:
+        if (!m_contracts->isHidden() && m_contracts->isEnabled())
+            m_contracts->click();
+        return;
+    case Qt::Key_F2:
+        if (!m_reports->isHidden())
+            m_reports->click();
+        return;
+    default:
+        QDialog::keyPressEvent(event);
+    }
+}
+
+void TForm3::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (const QScreen* screen = this->screen()) {
+        const QRect area = screen->availableGeometry();
+        resize(area.width(), kClientHeight);
+        move(area.topLeft());
+    }
+}
+
+void TForm3::changeEvent(QEvent* event) {
+    QDialog::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange && !(windowState() & Qt::WindowMinimized) &&
+        isVisible()) {
+        setWindowState(Qt::WindowNoState);
+        if (const QScreen* screen = this->screen())
+            resize(screen->availableGeometry().width(), kClientHeight);
+    }
+}
+
+void TForm3::reject() {
+    if (m_closing)
+        return;
+    m_closing = true;
+    m_backupRequested = session::askForBackup(isUnlocked());
+    session::removeSessionDocuments();
+    QDialog::reject();
+    m_closing = false;
+}
+
+void TForm3::RunMainWindow() {
+    const StartupServices& services = startupServices();
+    if (services.logAction)
+        services.logAction(QStringLiteral("Pornire Tolvan"));
+    m_backupRequested = false;
+    exec();
+    session::finish(m_backupRequested, QDate::currentDate());
+}
+
+}  // namespace tolvan
