@@ -59,7 +59,7 @@ TForm3::TForm3(QWidget* parent) : QDialog(parent) {
     auto* status = new QStatusBar(this);
     status->setSizeGripEnabled(false);
     m_panel0 = new QLabel(QStringLiteral("ESC - Iesire din program"), status);
-    m_panel0->setFixedWidth(130);
+    m_panel0->setFixedWidth(qMax(130, m_panel0->sizeHint().width() + 8));
     m_panel1 = new QLabel(status);
     m_panel1->setObjectName(QStringLiteral("StatusPanel1"));
     status->addWidget(m_panel0);

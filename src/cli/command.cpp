@@ -1,0 +1,34 @@
+#include "cli/command.h"
+
+#include <cstdio>
+
+namespace tolvan::cli {
+
+std::vector<Command>& commands() {
+    static std::vector<Command> list;
+    return list;
+}
+
+Registration::Registration(std::initializer_list<Command> list) {
+    for (const Command& c : list)
+        commands().push_back(c);
+}
+
+QTextStream& out() {
+    static QTextStream stream(stdout);
+    return stream;
+}
+
+QTextStream& err() {
+    static QTextStream stream(stderr);
+    return stream;
+}
+
+int usageError(const QString& command) {
+    for (const Command& c : commands())
+        if (c.name == command)
+            err() << "usage: tolvan-cli " << c.usage << Qt::endl;
+    return ExitUsage;
+}
+
+}  // namespace tolvan::cli

@@ -1,0 +1,54 @@
+// tolvan-cli: the register's operations for scripts, cron jobs and tests. Works on
+// $TOLVAN_HOME (the program folder; data in $TOLVAN_HOME/Data).
+
+#include "cli/command.h"
+#include "startup/core/appstate.h"
+#include "startup/core/folders.h"
+#include "startup/core/helpers.h"
+
+#include <QCoreApplication>
+#include <QLocale>
+
+using namespace tolvan;
+using namespace tolvan::cli;
+
+namespace {
+
+int help() {
+    out() << "usage: tolvan-cli COMMAND ...\n";
+    for (const Command& c : commands())
+        out() << "  " << c.usage << "\n";
+    out().flush();
+    return ExitOk;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    QCoreApplication app(argc, argv);
+    QLocale::setDefault(QLocale::c());
+    QStringList args = QCoreApplication::arguments();
+    args.removeFirst();
+    if (args.isEmpty() || args.first() == QLatin1String("help") ||
+        args.first() == QLatin1String("--help"))
+        return args.isEmpty() ? (help(), ExitUsage) : help();
+
+    QString error;
+    if (!initialiseFolders(resolveProgramFolder(QCoreApplication::applicationDirPath()), &error)) {
+        err() << error << Qt::endl;
+        return ExitRefused;
+    }
+    appState().operatorName = OperatorName();
+
+    const QString name = args.takeFirst();
+    for (const Command& c : commands()) {
+        if (c.name == name) {
+            const int code = c.run(args);
+            out().flush();
+            err().flush();
+            return code;
+        }
+    }
+    err() << "tolvan-cli: unknown command " << name << " (tolvan-cli help)" << Qt::endl;
+    return ExitUsage;
+}
