@@ -118,6 +118,10 @@ public:
     int columnWidth(int sheet, int column) const;
     bool setColumnWidth(int sheet, int column, int width);
 
+    // Whether the column has a width record of its own (else the sheet's default applies).
+    bool hasColumnWidth(int sheet, int column) const;
+    bool isColumnHidden(int sheet, int column) const;
+
     // Row height in twips (1/20 point).
     int rowHeight(int sheet, int row) const;
 
@@ -137,7 +141,7 @@ QString columnName(int column);
 
 // Every non-empty cell as "Sheet!A1<TAB>value", formulas as "Sheet!A1<TAB>=SUM(..)<TAB>cached",
 // sheets in order, rows then columns; then one line per column with a width record:
-// "Sheet!B:B<TAB>width 2560" (with " hidden" for a hidden column).
+// "Sheet!B:B<TAB>width 2560"; a hidden column reads "width 0 hidden".
 QStringList dumpWorkbook(const Workbook& book);
 
 }  // namespace tolvan::xls
