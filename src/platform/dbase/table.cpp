@@ -322,8 +322,12 @@ Status Table::autoTransaction(F&& body) {
 }
 
 Status Table::saveBeforeImage(quint32 index, const char* current) {
-    if (m_txAppended && index >= m_txBaseCount)
-        return {};  // a record of this transaction: rollback cuts it off
+    // A record appended after the innermost mark is cut off by any rollback: nothing to keep.
+    quint32 cutFrom = m_txBaseCount;
+    if (!m_marks.empty() && m_marks.back().second != kNoCount)
+        cutFrom = m_marks.back().second;
+    if (m_txAppended && index >= cutFrom)
+        return {};
     const size_t since = m_marks.empty() ? 0 : m_marks.back().first;
     for (const auto& [r, pos] : m_saved)
         if (r == index && pos >= since)
