@@ -11,6 +11,8 @@ import os
 import pkgutil
 import sys
 
+sys.dont_write_bytecode = True  # keep the source folder free of caches
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 

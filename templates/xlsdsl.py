@@ -120,9 +120,9 @@ class Sheet:
             book.print_titles.append((self.index, repeat_rows[0] - 1, repeat_rows[1] - 1))
 
     # --- layout -----------------------------------------------------------------------
-    def widths(self, spec):
-        """spec: {"A": 6, "B": 30, ...} in characters."""
-        for letters, chars in spec.items():
+    def widths(self, chars_by_column):
+        """{"A": 6, "B": 30, ...} in characters."""
+        for letters, chars in chars_by_column.items():
             self.ws.col(col_index(letters)).width = int(chars * 256)
 
     def height(self, row, points):

@@ -38,6 +38,7 @@ def build():
     s.head("F5:F6", "Suprafata\n(ha)")
     s.head("G5:G6", "Categoria\nde folosinta\n(cod)")
     s.head("H5:H6", "Arenda\n(pe an)")
+    s.height(5, 16)
     s.height(6, 30)
     s.detail(7, {"A": "%NRCRT", "B": "#JUD1", "C": "#LOC1", "D": "#NRCON", "E": "#PER",
                  "F": "#SUPRAFT", "G": "#CATEGN", "H": "#REDEV", "I": "#DBF"})

@@ -468,39 +468,39 @@ def norm(formula):
     return formula.replace(" ", "").upper()
 
 
-def check_sheet(path, book, index, name, spec, formulas, values):
+def check_sheet(path, book, index, name, layout, formulas, values):
     where = "%s[%s]" % (os.path.basename(path), name)
     sheet = book.sheet_by_index(index)
     cells = texts(sheet)
-    detail = spec.get("detail")
+    detail = layout.get("detail")
 
-    for ref, want in spec.get("cells", {}).items():
+    for ref, want in layout.get("cells", {}).items():
         got = cells.get(ref, "")
         if got != want:
             fail(where, "%s is %r, expected %r" % (ref, got, want))
-    for ref in spec.get("empty", []):
+    for ref in layout.get("empty", []):
         if ref in cells:
             fail(where, "%s should be empty, holds %r" % (ref, cells[ref]))
-    for ref in spec.get("nonempty", []):
+    for ref in layout.get("nonempty", []):
         if ref not in cells:
             fail(where, "%s should hold a text" % ref)
     all_values = set(v for v in cells.values() if isinstance(v, str))
-    for text in spec.get("present", []):
+    for text in layout.get("present", []):
         if text not in all_values:
             fail(where, "no cell holds %r" % text)
     joined = "\n".join(all_values)
-    for text in spec.get("contains", []):
+    for text in layout.get("contains", []):
         if text not in joined:
             fail(where, "no cell contains %r" % text)
-    for text in spec.get("absent", []):
+    for text in layout.get("absent", []):
         if text in joined:
             fail(where, "%r should not appear" % text)
-    for text, r in spec.get("labels", {}).items():
+    for text, r in layout.get("labels", {}).items():
         if not any(v == text and int(re.sub(r"[A-Z]", "", ref)) == r
                    for ref, v in cells.items()):
             fail(where, "row %d has no %r" % (r, text))
-    if "last_row" in spec and sheet.nrows > spec["last_row"]:
-        fail(where, "holds rows below %d" % spec["last_row"])
+    if "last_row" in layout and sheet.nrows > layout["last_row"]:
+        fail(where, "holds rows below %d" % layout["last_row"])
 
     # The fillers find the detail row by its one "#DBF" marker.
     dbf = [ref for ref, v in cells.items()
@@ -515,8 +515,8 @@ def check_sheet(path, book, index, name, spec, formulas, values):
     date_refs = [ref for ref, v in cells.items()
                  if isinstance(v, str)
                  and ((v.upper() in DATE_FIELDS and parse_ref(ref)[0] + 1 == detail)
-                      or v in spec.get("date_cells", []))]
-    for r, cols in spec.get("date_cols", {}).items():
+                      or v in layout.get("date_cells", []))]
+    for r, cols in layout.get("date_cols", {}).items():
         date_refs += ["%s%d" % (c, r) for c in cols]
     for ref in date_refs:
         r, c = parse_ref(ref)
@@ -524,7 +524,7 @@ def check_sheet(path, book, index, name, spec, formulas, values):
             fail(where, "%s needs a date format" % ref)
 
     sheet_formulas = formulas.get(index, {})
-    for ref, want in spec.get("formulas", {}).items():
+    for ref, want in layout.get("formulas", {}).items():
         got = sheet_formulas.get(ref)
         if got is None:
             fail(where, "%s holds no formula, expected %s" % (ref, want))
@@ -551,7 +551,7 @@ def check_sheet(path, book, index, name, spec, formulas, values):
     for ref, v in sheet_values.items():
         if v.startswith("#NAME") or v.startswith("#REF"):
             fail(where, "%s evaluates to %s" % (ref, v))
-    for ref in spec.get("zero_totals", []):
+    for ref in layout.get("zero_totals", []):
         v = sheet_values.get(ref, "")
         try:
             ok = float(v) == 0
@@ -581,7 +581,7 @@ def main():
     if present != sorted(EXPECTED):
         fail(folder, "templates %s, expected %s" % (present, sorted(EXPECTED)))
     with tempfile.TemporaryDirectory() as workdir:
-        for file_name, spec in sorted(EXPECTED.items()):
+        for file_name, layout in sorted(EXPECTED.items()):
             path = os.path.join(folder, file_name)
             if not os.path.exists(path):
                 continue
@@ -590,15 +590,15 @@ def main():
             except Exception as e:  # noqa: BLE001 - any reader error is the finding
                 fail(file_name, "xlrd cannot open it: %s" % e)
                 continue
-            if book.sheet_names() != spec["sheets"]:
+            if book.sheet_names() != layout["sheets"]:
                 fail(file_name, "sheets %s, expected %s" % (book.sheet_names(),
-                                                           spec["sheets"]))
+                                                           layout["sheets"]))
                 continue
             formulas = xlsx_formulas(path, workdir)
             values = recalculated(path, workdir)
-            for index, name in enumerate(spec["sheets"]):
-                check_sheet(path, book, index, name, spec.get(name, {}), formulas, values)
-            check_print_titles(path, book, spec.get("print_titles", {}))
+            for index, name in enumerate(layout["sheets"]):
+                check_sheet(path, book, index, name, layout.get(name, {}), formulas, values)
+            check_print_titles(path, book, layout.get("print_titles", {}))
     for f in failures:
         print("FAIL", f)
     print("%d templates checked, %d failures" % (len(EXPECTED), len(failures)))
