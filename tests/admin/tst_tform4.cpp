@@ -1,0 +1,131 @@
+// The administration window: its fields show the loaded values, "&Memoreaza" stores them,
+// "&Renunt" stores nothing, the path buttons refuse what they must.
+
+#include "admin/core/administration.h"
+#include "admin/windows/tform4.h"
+#include "contracts/windows/tnumericf.h"
+#include "platform/widgets/problemballoon.h"
+#include "startup/core/appstate.h"
+#include "startup/core/folders.h"
+#include "startup/core/settings.h"
+#include "support/scripted_interaction.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+using namespace tolvan;
+using tolvan::test::ScriptedInteraction;
+
+class TestTForm4 : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void memoStoresAndRenuntDoesNot();
+    void enterInSecondPasswordBoxChangesThePassword();
+    void pathRemovalWithNothingToRemoveShowsBalloon();
+    void templateEntriesAreDisabledWithoutHandlers();
+
+private:
+    template <typename T>
+    T* child(TForm4& w, const char* name) {
+        return w.findChild<T*>(QString::fromLatin1(name));
+    }
+    std::unique_ptr<QTemporaryDir> m_dir;
+};
+
+void TestTForm4::init() {
+    m_dir = std::make_unique<QTemporaryDir>();
+    qputenv("HOME", (m_dir->path() + "/home").toUtf8());
+    qputenv("TOLVAN_CONFIG_HOME", (m_dir->path() + "/cfg").toUtf8());
+    QString error;
+    QVERIFY(initialiseFolders(m_dir->path(), &error));
+    administration() = AdministrationValues();
+    WriteSetting("CONST", "COMUNA", "SAGU");
+    LoadAdministrationSettings(administration());
+}
+
+void TestTForm4::memoStoresAndRenuntDoesNot() {
+    ScriptedInteraction script;
+    TForm4 window;
+    // Renunt after changing the unit name keeps the stored one.
+    QTimer::singleShot(0, &window, [&] {
+        QCOMPARE(child<QLineEdit>(window, "ComunaE")->text(), QStringLiteral("SAGU"));
+        QCOMPARE(child<TNumericF>(window, "CASSP")->text(), QStringLiteral("5.5"));
+        QTest::keyClicks(child<QLineEdit>(window, "ComunaE"), "x");
+        child<QPushButton>(window, "RenuntBut")->click();
+    });
+    window.ShowAdministration();
+    QCOMPARE(ReadSetting("CONST", "COMUNA"), QStringLiteral("SAGU"));
+
+    QTimer::singleShot(0, &window, [&] {
+        auto* name = child<QLineEdit>(window, "ComunaE");
+        name->clear();
+        QTest::keyClicks(name, "sagu noua");
+        child<QComboBox>(window, "JudetC")->setCurrentIndex(41);
+        auto* cassp = child<TNumericF>(window, "CASSP");
+        cassp->selectAll();
+        QTest::keyClicks(cassp, "10");
+        child<QPushButton>(window, "MemoBut")->click();
+    });
+    QCOMPARE(window.ShowAdministration(), TForm4::Outcome::Closed);
+    QCOMPARE(ReadSetting("CONST", "COMUNA"), QStringLiteral("SAGU NOUA"));
+    QCOMPARE(ReadSetting("CONST", "JUDET"), QStringLiteral("41"));
+    QCOMPARE(ReadSetting("CONST", "CASSP"), QStringLiteral("10"));
+}
+
+void TestTForm4::enterInSecondPasswordBoxChangesThePassword() {
+    ScriptedInteraction script;
+    TForm4 window;
+    QTimer::singleShot(0, &window, [&] {
+        auto* first = child<QLineEdit>(window, "Edit1");
+        auto* second = child<QLineEdit>(window, "Edit2");
+        QCOMPARE(first->text(), QString());
+        QTest::keyClicks(first, "Parola1");
+        QTest::keyClick(first, Qt::Key_Return);
+        QTest::keyClicks(second, "Parola2");
+        QTest::keyClick(second, Qt::Key_Return);
+        window.reject();
+    });
+    window.ShowAdministration();
+    QCOMPARE(script.messages.size(), 1);
+    QCOMPARE(script.lastMessage().title, QStringLiteral("Eroare la completare"));
+    QCOMPARE(ReadSetting("INIT", "WIN"), QString());
+}
+
+void TestTForm4::pathRemovalWithNothingToRemoveShowsBalloon() {
+    ScriptedInteraction script;
+    TForm4 window;
+    window.showValues();
+    child<QToolButton>(window, "StergeServer")->click();
+    QCOMPARE(ProblemBalloon::lastMessage(), QStringLiteral("Nu aveti ce sterge."));
+    administration().caleSalvari = "-";
+    window.showValues();
+    child<QToolButton>(window, "StergeSalvari")->click();
+    QCOMPARE(ProblemBalloon::lastMessage(), QStringLiteral("Salvarea automata este deja dezactivata."));
+    QCOMPARE(script.messages.size(), 0);
+}
+
+void TestTForm4::templateEntriesAreDisabledWithoutHandlers() {
+    TForm4 window;
+    QMenu* menu = child<QToolButton>(window, "ModeleListare")->menu();
+    QCOMPARE(menu->actions().size(), 7);
+    QCOMPARE(menu->actions().first()->text(), QStringLiteral("Contract de Arenda"));
+    QAction* edit = menu->actions().first()->menu()->actions().first();
+    QCOMPARE(edit->text(), QStringLiteral("Modifica Modelul"));
+    QVERIFY(!edit->isEnabled());
+    QString edited;
+    window.setTemplateHandlers([&](const QString& f) { edited = f; }, [](const QString&) {});
+    QVERIFY(edit->isEnabled());
+    edit->trigger();
+    QCOMPARE(edited, QStringLiteral("ModCon3.rtf"));
+}
+
+QTEST_MAIN(TestTForm4)
+#include "tst_tform4.moc"
