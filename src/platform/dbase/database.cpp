@@ -13,8 +13,9 @@ namespace tolvan::dbase {
 
 namespace {
 
-Error sqlError(sqlite3* db, const QString& where) {
-    return Error{where, -1, QString::fromUtf8(sqlite3_errmsg(db))};
+// SQLite's message as is: the module's own messages already name the file and offset.
+Error sqlError(sqlite3* db, const QString&) {
+    return Error{QString(), -1, QString::fromUtf8(sqlite3_errmsg(db))};
 }
 
 QString quoteIdent(const QString& name) {
@@ -147,7 +148,7 @@ Status Database::attach(const QString& path, const QString& name) {
     const QString sql = QStringLiteral("CREATE VIRTUAL TABLE temp.%1 USING dbf(%2)")
                             .arg(quoteIdent(n), quoteLiteral(QFileInfo(path).absoluteFilePath()));
     if (auto s = execPlain(sql); !s)
-        return Error{path, -1, s.error().message};
+        return Error{QString(), -1, s.error().message};  // the module's text names the file
     m_tables.insert(key(n), {n, QFileInfo(path).absoluteFilePath()});
     return {};
 }
@@ -245,11 +246,24 @@ Status Database::widenField(const QString& table, const QString& column, int new
 }
 
 Status Database::execPlain(const QString& sql) {
-    char* msg = nullptr;
-    if (sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, &msg) != SQLITE_OK) {
-        const QString m = QString::fromUtf8(msg ? msg : sqlite3_errmsg(m_db));
-        sqlite3_free(msg);
-        return Error{QStringLiteral("SQL"), -1, m};
+    const QByteArray text = sql.toUtf8();
+    const char* at = text.constData();
+    const char* end = at + text.size();
+    while (at < end) {
+        Stmt s;
+        const char* tail = nullptr;
+        if (sqlite3_prepare_v2(m_db, at, int(end - at), &s.st, &tail) != SQLITE_OK)
+            return sqlError(m_db, {});
+        at = tail;
+        if (!s.st)
+            continue;  // blanks or a comment
+        if (sqlite3_bind_parameter_count(s.st) > 0)
+            return Error{QString(), -1, QStringLiteral("instructiunea are parametri fara valori")};
+        int rc;
+        while ((rc = sqlite3_step(s.st)) == SQLITE_ROW) {
+        }
+        if (rc != SQLITE_DONE)
+            return sqlError(m_db, {});
     }
     return {};
 }

@@ -33,6 +33,8 @@ bool isBlank(char c) { return c == ' ' || c == '\0'; }
 }  // namespace
 
 QString Error::text() const {
+    if (file.isEmpty())
+        return message;
     if (offset >= 0)
         return QStringLiteral("%1, octetul %2: %3").arg(file).arg(offset).arg(message);
     return QStringLiteral("%1: %2").arg(file, message);

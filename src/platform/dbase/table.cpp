@@ -470,7 +470,7 @@ Status Table::writeDate() {
 
 Status Table::prepareCommit() {
     if (!m_inTx)
-        return err(-1, QStringLiteral("nu exista o tranzactie deschisa"));
+        return {};  // nothing written: SQLite also commits tables it only created
     if (m_txPublished)
         return {};
     if (m_txAppended) {
@@ -496,6 +496,8 @@ Status Table::prepareCommit() {
 }
 
 Status Table::commit() {
+    if (!m_inTx)
+        return {};
     if (auto s = prepareCommit(); !s)
         return s;
     unlockAll();

@@ -1,0 +1,270 @@
+#include "platform/dbase/database.h"
+#include "platform/dbase/table.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace tolvan::dbase;
+
+namespace {
+
+QByteArray fileBytes(const QString& path) {
+    QFile f(path);
+    f.open(QIODevice::ReadOnly);
+    return f.readAll();
+}
+
+QList<Field> contractLayout() {
+    return {Field::numeric(QStringLiteral("IDCON"), 10), Field::character(QStringLiteral("NUME1"), 40),
+            Field::date(QStringLiteral("DATACON")), Field::numeric(QStringLiteral("SUPRAFT"), 10, 4),
+            Field::numeric(QStringLiteral("VALOARE"), 6, 2)};
+}
+
+QList<Field> parcelLayout() {
+    return {Field::numeric(QStringLiteral("IDCON"), 10), Field::numeric(QStringLiteral("IDPARC"), 10),
+            Field::character(QStringLiteral("TARLANR"), 32), Field::numeric(QStringLiteral("SUPRAF"), 10, 4)};
+}
+
+class DbaseSql : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(m_dir.isValid());
+        ASSERT_TRUE(Table::create(path(QStringLiteral("Contract.dbf")), contractLayout()));
+        ASSERT_TRUE(Table::create(path(QStringLiteral("Parcele.dbf")), parcelLayout()));
+        auto db = Database::open(m_dir.path());
+        ASSERT_TRUE(db) << db.error().text().toStdString();
+        m_db = std::move(*db);
+    }
+    QString path(const QString& name) const { return m_dir.filePath(name); }
+    void exec(const QString& sql, const QVariantList& p = {}) {
+        auto s = m_db->exec(sql, p);
+        ASSERT_TRUE(s) << sql.toStdString() << ": " << s.error().text().toStdString();
+    }
+    QueryResult query(const QString& sql, const QVariantList& p = {}) {
+        auto r = m_db->query(sql, p);
+        EXPECT_TRUE(r) << sql.toStdString() << ": " << (r ? "" : r.error().text().toStdString());
+        return r ? *r : QueryResult();
+    }
+    QTemporaryDir m_dir;
+    std::unique_ptr<Database> m_db;
+};
+
+}  // namespace
+
+TEST_F(DbaseSql, AttachesEveryTableOfTheFolderUnderItsName) {
+    EXPECT_EQ(m_db->tables(), (QStringList{QStringLiteral("Contract"), QStringLiteral("Parcele")}));
+    ASSERT_TRUE(Table::create(path(QStringLiteral("Plati2.DBF")), parcelLayout()));
+    ASSERT_TRUE(m_db->refresh());
+    EXPECT_TRUE(m_db->hasTable(QStringLiteral("plati2")));
+    QFile::remove(path(QStringLiteral("Plati2.DBF")));
+    ASSERT_TRUE(m_db->refresh());
+    EXPECT_FALSE(m_db->hasTable(QStringLiteral("Plati2")));
+    auto r = m_db->query(QStringLiteral("SELECT * FROM Plati2"));
+    EXPECT_FALSE(r);
+}
+
+TEST_F(DbaseSql, ValuesMapToSqlTypesAndBlanksToEmptyOrNull) {
+    auto t = Table::open(path(QStringLiteral("Contract.dbf")));
+    ASSERT_TRUE((*t)->append({{qint64(7), QStringLiteral("ŞTEFĂNESCU ŢICU"), QDate(2003, 2, 1), 1.25, 10.5},
+                              {QVariant(), QString(), QVariant(), QVariant(), QVariant()}}));
+    const QueryResult r = query(QStringLiteral(
+        "SELECT IDCON, typeof(IDCON), NUME1, DATACON, typeof(SUPRAFT), SUPRAFT, rowid "
+        "FROM Contract ORDER BY rowid"));
+    ASSERT_EQ(r.rowCount(), 2);
+    EXPECT_EQ(r.value(0, 0), QVariant(qint64(7)));
+    EXPECT_EQ(r.value(0, 1).toString(), QStringLiteral("integer"));
+    EXPECT_EQ(r.value(0, 2).toString(), QStringLiteral("ŞTEFĂNESCU ŢICU"));
+    EXPECT_EQ(r.value(0, 3), QVariant(QDate(2003, 2, 1)));
+    EXPECT_EQ(r.value(0, 4).toString(), QStringLiteral("real"));
+    EXPECT_EQ(r.value(0, "rowid"), QVariant(qint64(1)));
+    EXPECT_TRUE(r.value(1, 0).isNull());
+    EXPECT_EQ(r.value(1, 2), QVariant(QString()));
+    EXPECT_FALSE(r.value(1, 2).isNull()) << "blank text is '' and never NULL";
+    EXPECT_TRUE(r.value(1, 3).isNull());
+    EXPECT_TRUE(r.value(1, 5).isNull());
+    EXPECT_EQ(r.declaredType(0), QStringLiteral("DECIMAL(10,0)"));
+    EXPECT_EQ(r.columnType(0), ColumnType::Integer);
+    EXPECT_EQ(r.columnType(2), ColumnType::Text);
+    EXPECT_EQ(r.columnType(3), ColumnType::Date);
+    EXPECT_EQ(r.columnType(5), ColumnType::Real);
+    // The SQL text form of a date, and comparisons with bound dates.
+    EXPECT_EQ(m_db->scalar(QStringLiteral("SELECT DATACON || '' FROM Contract WHERE IDCON = 7"))->toString(),
+              QStringLiteral("2003-02-01"));
+    EXPECT_EQ(m_db->scalar(QStringLiteral("SELECT count(*) FROM Contract WHERE DATACON >= ?"),
+                           {QDate(2003, 1, 31)})->toInt(), 1);
+}
+
+TEST_F(DbaseSql, WritesAreCutAndRoundedAndOverflowFailsCleanly) {
+    const QString longName = QString(41, QLatin1Char('X')).replace(40, 1, QLatin1Char('Y'));
+    exec(QStringLiteral("INSERT INTO Contract (IDCON, NUME1, SUPRAFT, VALOARE, DATACON) VALUES (?, ?, ?, ?, ?)"),
+         {1, longName, 2.123456, 9.999, QDate(2020, 5, 6)});
+    const QueryResult r = query(QStringLiteral("SELECT NUME1, SUPRAFT, VALOARE FROM Contract"));
+    EXPECT_EQ(r.value(0, 0).toString(), QString(40, QLatin1Char('X')));
+    EXPECT_DOUBLE_EQ(r.value(0, 1).toDouble(), 2.1235);
+    EXPECT_DOUBLE_EQ(r.value(0, 2).toDouble(), 10.0);
+
+    const QByteArray before = fileBytes(path(QStringLiteral("Contract.dbf")));
+    struct Bad {
+        const char* sql;
+        QVariantList params;
+    };
+    const QList<Bad> bad = {
+        {"INSERT INTO Contract (IDCON, VALOARE) VALUES (2, ?)", {1000.0}},
+        {"INSERT INTO Contract (IDCON) VALUES (?)", {qint64(12345678901)}},
+        {"INSERT INTO Contract (IDCON, NUME1) VALUES (2, ?)", {QStringLiteral("日本")}},
+        {"INSERT INTO Contract (IDCON, DATACON) VALUES (2, ?)", {QStringLiteral("31.02.2020")}},
+        {"INSERT INTO Contract (IDCON, SUPRAFT) VALUES (2, ?)", {QStringLiteral("mult")}},
+        {"UPDATE Contract SET VALOARE = ? WHERE IDCON = 1", {-1000.0}},
+    };
+    for (const Bad& b : bad) {
+        auto s = m_db->exec(QString::fromLatin1(b.sql), b.params);
+        ASSERT_FALSE(s) << b.sql;
+        EXPECT_FALSE(s.error().message.contains(QLatin1Char('*')));
+        EXPECT_TRUE(s.error().message.contains(QStringLiteral("Contract.dbf"))) << s.error().message.toStdString();
+    }
+    const QByteArray after = fileBytes(path(QStringLiteral("Contract.dbf")));
+    EXPECT_EQ(after.mid(4), before.mid(4)) << "failed writes leave the records as they were";
+}
+
+TEST_F(DbaseSql, DeleteMarksRowsAndUpdateKeepsOtherColumns) {
+    exec(QStringLiteral("INSERT INTO Contract (IDCON, NUME1, VALOARE) VALUES (1, 'A', 1), (2, 'B', 2), (3, 'C', 3)"));
+    exec(QStringLiteral("DELETE FROM Contract WHERE IDCON = 2"));
+    EXPECT_EQ(m_db->changes(), 1);
+    exec(QStringLiteral("UPDATE Contract SET VALOARE = VALOARE * 10 WHERE NUME1 = ?"), {QStringLiteral("C")});
+    const QueryResult r = query(QStringLiteral("SELECT IDCON, NUME1, VALOARE FROM Contract ORDER BY IDCON"));
+    ASSERT_EQ(r.rowCount(), 2);
+    EXPECT_EQ(r.value(1, 1).toString(), QStringLiteral("C"));
+    EXPECT_DOUBLE_EQ(r.value(1, 2).toDouble(), 30);
+    auto t = Table::open(path(QStringLiteral("Contract.dbf")), Table::ReadOnly);
+    EXPECT_EQ(*(*t)->recordCount(), 3u);
+    bool deleted = false;
+    (*t)->read(1, &deleted);
+    EXPECT_TRUE(deleted);
+    t->reset();
+    // Only pack removes deleted rows; rowids then follow the new positions.
+    ASSERT_TRUE(m_db->pack(QStringLiteral("Contract")));
+    EXPECT_EQ(m_db->scalar(QStringLiteral("SELECT max(rowid) FROM Contract"))->toInt(), 2);
+    EXPECT_EQ(fileBytes(path(QStringLiteral("Contract.dbf")))[4], 2);
+}
+
+TEST_F(DbaseSql, AFailedMultiTableChangeLeavesNothingHalfDone) {
+    exec(QStringLiteral("INSERT INTO Contract (IDCON, NUME1) VALUES (1, 'A')"));
+    exec(QStringLiteral("INSERT INTO Parcele (IDCON, IDPARC, SUPRAF) VALUES (1, 10, 1.5), (1, 11, 2)"));
+    const QByteArray contract = fileBytes(path(QStringLiteral("Contract.dbf"))).mid(4);
+    const QByteArray parcels = fileBytes(path(QStringLiteral("Parcele.dbf"))).mid(4);
+    {
+        Transaction tx(*m_db);
+        ASSERT_TRUE(tx.status());
+        exec(QStringLiteral("DELETE FROM Parcele WHERE IDCON = 1"));
+        exec(QStringLiteral("INSERT INTO Contract (IDCON, NUME1) VALUES (2, 'B')"));
+        exec(QStringLiteral("UPDATE Contract SET NUME1 = 'Z' WHERE IDCON = 1"));
+        // The second row does not fit: the statement fails, the transaction is not committed.
+        EXPECT_FALSE(m_db->exec(QStringLiteral("INSERT INTO Parcele (IDCON, IDPARC, SUPRAF) VALUES (2, 12, 1), (2, 13, 1e9)")));
+    }
+    EXPECT_FALSE(m_db->inTransaction());
+    EXPECT_EQ(fileBytes(path(QStringLiteral("Contract.dbf"))).mid(4), contract);
+    EXPECT_EQ(fileBytes(path(QStringLiteral("Parcele.dbf"))).mid(4), parcels);
+
+    // A statement that fails inside a transaction is undone alone; the rest commits.
+    {
+        Transaction tx(*m_db);
+        exec(QStringLiteral("INSERT INTO Contract (IDCON, NUME1) VALUES (3, 'C')"));
+        EXPECT_FALSE(m_db->exec(QStringLiteral("INSERT INTO Contract (IDCON, NUME1, VALOARE) VALUES (4, 'D', 0), (5, 'E', 1e6)")));
+        exec(QStringLiteral("UPDATE Contract SET NUME1 = 'A2' WHERE IDCON = 1"));
+        ASSERT_TRUE(tx.commit());
+    }
+    const QueryResult r = query(QStringLiteral("SELECT IDCON, NUME1 FROM Contract ORDER BY IDCON"));
+    ASSERT_EQ(r.rowCount(), 2);
+    EXPECT_EQ(r.value(0, 1).toString(), QStringLiteral("A2"));
+    EXPECT_EQ(r.value(1, 0).toInt(), 3);
+    EXPECT_EQ(fileBytes(path(QStringLiteral("Contract.dbf")))[4], 2);
+}
+
+TEST_F(DbaseSql, ChangesByAnotherHandleShowAtTheNextStatement) {
+    EXPECT_EQ(m_db->scalar(QStringLiteral("SELECT count(*) FROM Contract"))->toInt(), 0);
+    auto other = Table::open(path(QStringLiteral("Contract.dbf")));
+    ASSERT_TRUE((*other)->append({{qint64(1), QStringLiteral("A"), QVariant(), QVariant(), QVariant()}}));
+    EXPECT_EQ(m_db->scalar(QStringLiteral("SELECT count(*) FROM Contract"))->toInt(), 1);
+    ASSERT_TRUE((*other)->updateField(0, 1, QStringLiteral("B")));
+    EXPECT_EQ(m_db->scalar(QStringLiteral("SELECT NUME1 FROM Contract WHERE IDCON = 1"))->toString(), QStringLiteral("B"));
+    // While the other handle is open, exclusive operations fail at once and nothing changes.
+    auto s = m_db->widenField(QStringLiteral("Contract"), QStringLiteral("NUME1"), 60);
+    EXPECT_FALSE(s);
+    EXPECT_TRUE(m_db->hasTable(QStringLiteral("Contract")));
+    other->reset();
+    ASSERT_TRUE(m_db->widenField(QStringLiteral("Contract"), QStringLiteral("NUME1"), 60));
+    EXPECT_EQ(m_db->fields(QStringLiteral("Contract"))->at(1).width, 60);
+    EXPECT_EQ(m_db->scalar(QStringLiteral("SELECT NUME1 FROM Contract"))->toString(), QStringLiteral("B"));
+}
+
+TEST_F(DbaseSql, EqualityJoinsUseAnIndexAndMatchNativeTables) {
+    constexpr int kContracts = 3000, kParcels = 15000;
+    {
+        auto c = Table::open(path(QStringLiteral("Contract.dbf")));
+        auto p = Table::open(path(QStringLiteral("Parcele.dbf")));
+        QList<Table::Row> cs, ps;
+        for (int i = 1; i <= kContracts; ++i)
+            cs.append({qint64(i), QStringLiteral("N%1").arg(i), QVariant(), QVariant(), QVariant()});
+        for (int i = 1; i <= kParcels; ++i)
+            ps.append({qint64(i % kContracts + 1), qint64(i), QStringLiteral("T%1").arg(i % 7), 0.5});
+        ASSERT_TRUE((*c)->append(cs));
+        ASSERT_TRUE((*p)->append(ps));
+        ASSERT_TRUE((*c)->setDeleted(0, true));
+    }
+    exec(QStringLiteral("CREATE TEMP TABLE nc AS SELECT * FROM Contract"));
+    exec(QStringLiteral("CREATE TEMP TABLE np AS SELECT * FROM Parcele"));
+    const QString join = QStringLiteral(
+        "SELECT C.IDCON, count(*), sum(P.SUPRAF), min(P.TARLANR) FROM %1 P JOIN %2 C ON P.IDCON = C.IDCON "
+        "GROUP BY C.IDCON ORDER BY C.IDCON");
+    QElapsedTimer timer;
+    timer.start();
+    const QueryResult viaModule = query(join.arg(QStringLiteral("Parcele"), QStringLiteral("Contract")));
+    const qint64 ms = timer.elapsed();
+    const QueryResult native = query(join.arg(QStringLiteral("np"), QStringLiteral("nc")));
+    ASSERT_EQ(viaModule.rowCount(), kContracts - 1);
+    ASSERT_EQ(viaModule.rowCount(), native.rowCount());
+    for (int i = 0; i < native.rowCount(); ++i)
+        ASSERT_EQ(viaModule.row(i), native.row(i)) << i;
+    EXPECT_LT(ms, 2000) << "a nested full scan would take minutes";
+    // Text keys, and a text parameter against a numeric column.
+    EXPECT_EQ(m_db->scalar(QStringLiteral("SELECT count(*) FROM Parcele WHERE TARLANR = ?"), {QStringLiteral("T3")})->toInt(),
+              (kParcels + 4) / 7);
+    EXPECT_EQ(m_db->scalar(QStringLiteral("SELECT NUME1 FROM Contract WHERE IDCON = ?"), {QStringLiteral("42")})->toString(),
+              QStringLiteral("N42"));
+    EXPECT_TRUE(m_db->scalar(QStringLiteral("SELECT NUME1 FROM Contract WHERE IDCON = 1"))->isNull()) << "deleted";
+}
+
+TEST_F(DbaseSql, TempTablesAndParametersWorkAlongside) {
+    const QString tricky = QStringLiteral("O'Brien \"; DROP TABLE Contract; --");
+    exec(QStringLiteral("INSERT INTO Contract (IDCON, NUME1) VALUES (?, ?)"), {1, tricky});
+    exec(QStringLiteral("CREATE TEMP TABLE Temp0 (IDCON INTEGER, NUME TEXT)"));
+    exec(QStringLiteral("INSERT INTO Temp0 SELECT IDCON, NUME1 FROM Contract"));
+    EXPECT_EQ(m_db->scalar(QStringLiteral("SELECT NUME FROM Temp0"))->toString(), tricky);
+    EXPECT_FALSE(m_db->exec(QStringLiteral("SELECT ?"), {}));
+    EXPECT_FALSE(m_db->query(QStringLiteral("SELECT ?; SELECT 2"), {1}));
+    EXPECT_FALSE(m_db->query(QStringLiteral("SELEC nonsense")));
+}
+
+TEST_F(DbaseSql, CreatedTablesAreAttachedAndRefuseDuplicates) {
+    ASSERT_TRUE(m_db->createTable(QStringLiteral("Log"), {Field::numeric(QStringLiteral("IDLOG"), 10), Field::character(QStringLiteral("ACTIUNE"), 120)}));
+    exec(QStringLiteral("INSERT INTO Log VALUES (1, 'Pornire')"));
+    EXPECT_EQ(m_db->scalar(QStringLiteral("SELECT ACTIUNE FROM Log"))->toString(), QStringLiteral("Pornire"));
+    EXPECT_FALSE(m_db->createTable(QStringLiteral("LOG"), {Field::numeric(QStringLiteral("IDLOG"), 10)}));
+    EXPECT_FALSE(m_db->createTable(QStringLiteral("Bad"), {Field::character(QStringLiteral("X"), 0)}));
+    EXPECT_FALSE(QFile::exists(path(QStringLiteral("Bad.dbf"))));
+}
+
+TEST(DbaseSqlErrors, ADamagedTableIsRefusedWithItsName) {
+    QTemporaryDir dir;
+    QFile f(dir.filePath(QStringLiteral("Plati2.dbf")));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("this is not a table but it is long enough to have a header of 32 bytes");
+    f.close();
+    auto db = Database::open(dir.path());
+    ASSERT_FALSE(db);
+    EXPECT_TRUE(db.error().text().contains(QStringLiteral("Plati2.dbf"))) << db.error().text().toStdString();
+}
