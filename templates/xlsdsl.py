@@ -175,10 +175,10 @@ class Sheet:
         else:
             self.ws.write_merge(r1, r2, c1, c2, text, st)
 
-    def detail(self, row, cells):
+    def detail(self, row, cells, kinds=None):
         """The detail row: {"A": "%NRCRT", "B": "#NUME1", "C": "/", "J": "=H5-I5", ...}.
-        Cells are boxed and formatted by the field they receive; "#DBF" stands outside
-        the box."""
+        Cells are boxed and formatted by the field they receive (formulas as amounts unless
+        kinds says otherwise); "#DBF" stands outside the box."""
         for letters, value in cells.items():
             cell = "%s%d" % (letters, row)
             if value.upper() == "#DBF":
@@ -187,6 +187,9 @@ class Sheet:
             kind = kind_of_marker(value)
             if value == "/":
                 kind = "center"
+            elif value.startswith("="):
+                kind = "money"
+            kind = (kinds or {}).get(letters, kind)
             self.put(cell, value, style(kind=kind, border=BOX))
 
     def boxes(self, row, first, last, kind="text"):

@@ -55,7 +55,8 @@ def build():
                   "L": '=IF(F10="LEI","-",IF(N(G10)=0,"-",INT(M10/G10+0.5)))',
                   "M": "=INT(N(H10)*N(G10)-J10-K10+0.5)",
                   "N": "#CI", "O": "#NRCON", "P": "/", "Q": "#NRCPER", "R": "#DATACON",
-                  "T": "#DBF"})
+                  "T": "#DBF"},
+             kinds={"J": "int", "K": "int", "L": "int", "M": "int"})
     s.put("S10", None, style(border=BOX))
     s.height(10, 24)  # room to sign
     s.total(11, "H11", {"J": "=SUM(J9:J10)", "K": "=SUM(K9:K10)", "L": "=SUM(L9:L10)",

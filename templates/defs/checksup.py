@@ -26,7 +26,7 @@ def build():
     # where a plain subtraction would give #VALUE! and spoil the total.
     s.detail(5, {"A": "%NRCRT", "B": "#NRCON", "C": "/", "D": "#NRCPER", "E": "#DATACON",
                  "F": "#NUME1", "G": "#NUME2", "H": "#SUPRAFT", "I": "#SUPPARC",
-                 "J": "=N(H5)-N(I5)", "K": "#DBF"})
+                 "J": "=N(H5)-N(I5)", "K": "#DBF"}, kinds={"J": "area"})
     s.total(6, "F6:G6", {"H": "=SUM(H4:H5)", "I": "=SUM(I4:I5)", "J": "=SUM(J4:J5)"},
             kinds={"H": "area", "I": "area", "J": "area"})
     return book
