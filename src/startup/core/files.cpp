@@ -37,6 +37,12 @@ bool lockedByAnother(const QString& path) {
     return locked;
 }
 
+// The office suite marks a document it has open with ".~lock.<name>#" beside it.
+bool openInOfficeSuite(const QFileInfo& info) {
+    return QFileInfo::exists(info.path() + QStringLiteral("/.~lock.") + info.fileName()
+                             + u'#');
+}
+
 }  // namespace
 
 QString NewWorkFolder(const QString& name) {
@@ -64,7 +70,7 @@ QString FreeNumberedFileName(const QString& name, const QString& extension) {
         const QFileInfo info(file);
         if (!info.exists() && !info.isSymLink())
             return file;
-        if (info.isDir() || lockedByAnother(file))
+        if (info.isDir() || lockedByAnother(file) || openInOfficeSuite(info))
             continue;
         if (QFile::remove(file))
             return file;

@@ -12,7 +12,8 @@ QString NewWorkFolder(const QString& name);
 
 // appState().programFolder + "/" + name + n + extension for the first n in 0 .. 999 whose
 // file is absent or is a stale file that could be deleted (it is deleted). A file counts as
-// in use when another process holds a lock on it (fcntl or flock) or it cannot be removed.
+// in use when another process holds a lock on it (fcntl or flock), the office suite's
+// ".~lock.<name>#" file lies beside it, or it cannot be removed.
 // Empty text when all are in use. The file is not created.
 QString FreeNumberedFileName(const QString& name, const QString& extension);
 

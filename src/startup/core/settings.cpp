@@ -208,11 +208,6 @@ private:
     int m_fd = -1;
 };
 
-bool folderReady(const QString& path) {
-    const QString folder = QFileInfo(path).path();
-    return QDir().mkpath(folder);
-}
-
 QString singleLine(QString value) {
     value.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
     value.replace(u'\r', u' ');
@@ -266,7 +261,7 @@ bool IniFile::write(const QString& section, const QString& key, const QString& v
 bool IniFile::update(
     const QString& section, const QString& key,
     const std::function<std::optional<QString>(const std::optional<QString>&)>& change) {
-    if (m_path.isEmpty() || QFileInfo(m_path).fileName().isEmpty() || !folderReady(m_path))
+    if (m_path.isEmpty() || QFileInfo(m_path).fileName().isEmpty())
         return false;
     FileLock lock(m_path);
     if (!lock.locked())
@@ -349,6 +344,10 @@ QString ReadMachineSetting(const QString& key) {
 }
 
 bool WriteMachineSetting(const QString& key, const QString& value) {
+    // The per-user configuration folder may not exist yet on a new computer. The data
+    // folder is never created here: a missing one may be an unmounted share.
+    if (!appState().windowsFolder.isEmpty() && !QDir().mkpath(appState().windowsFolder))
+        return false;
     return IniFile(machineSettingsFilePath()).write(QString::number(kProductNumber), key, value);
 }
 

@@ -26,8 +26,8 @@ public:
     // The value, empty when the file, the section or the key is absent.
     QString read(const QString& section, const QString& key) const;
 
-    // Creates the file and the section when needed. A line break in the value becomes a
-    // space. False when the file cannot be locked, read or replaced; nothing is lost then.
+    // Creates the file (not its folder) and the section when needed. A line break in the
+    // value becomes a space. False when the file cannot be locked, read or replaced; nothing is lost then.
     bool write(const QString& section, const QString& key, const QString& value);
 
     // Locked read-modify-write of one key: change() gets the current value (nullopt when

@@ -107,6 +107,12 @@ TEST_F(FilesTest, FreeNumberedFileNameSkipsFilesInUse) {
         EXPECT_EQ(fileBytes(prog + "/Tmp0.dbf"), QByteArray("open elsewhere"));
     }
 
+    // A document open in the office suite, which marks it with a lock file.
+    putBytes(prog + "/Doc0.rtf", "open in the word processor");
+    putBytes(prog + "/.~lock.Doc0.rtf#", "user");
+    EXPECT_EQ(FreeNumberedFileName("Doc", ".rtf"), prog + "/Doc1.rtf");
+    EXPECT_TRUE(QFileInfo::exists(prog + "/Doc0.rtf"));
+
     // A folder of that name is never taken for a file.
     ASSERT_TRUE(QDir().mkpath(prog + "/Out0.xls"));
     EXPECT_EQ(FreeNumberedFileName("Out", ".xls"), prog + "/Out1.xls");

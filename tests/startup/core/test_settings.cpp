@@ -179,6 +179,11 @@ TEST_F(SettingsTest, NoDataFolderMeansNoWrite) {
     appState().dataFolder.clear();
     EXPECT_FALSE(WriteSetting("CONST", "JUDET", "1"));
     EXPECT_EQ(ReadSetting("CONST", "JUDET"), QString());
+    // A missing data folder (an unmounted share) is not made up locally.
+    appState().dataFolder = m_dir.path() + "/share/Data";
+    EXPECT_FALSE(WriteSetting("CONST", "JUDET", "1"));
+    EXPECT_EQ(NextCounter("IDCON"), QString());
+    EXPECT_FALSE(QFileInfo::exists(m_dir.path() + "/share"));
 }
 
 TEST_F(SettingsTest, IniFileListsSectionsAndKeys) {
