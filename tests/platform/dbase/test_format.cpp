@@ -14,6 +14,15 @@ QByteArray recordWith(const Field& f, const QByteArray& bytes) {
     return r;
 }
 
+Field foreign(char type, int width, int decimals) {
+    Field f;
+    f.name = QStringLiteral("X");
+    f.type = type;
+    f.width = width;
+    f.decimals = decimals;
+    return f;
+}
+
 Field placed(Field f) {
     f.offset = 1;
     return f;
@@ -81,6 +90,9 @@ TEST(DbaseFormat, DecodesEachTypeAsTheProgramSeesIt) {
         {Field::date(QStringLiteral("D")), "20240229", QVariant(QDate(2024, 2, 29))},
         {Field::date(QStringLiteral("D")), "        ", QVariant()},
         {Field::date(QStringLiteral("D")), "00000000", QVariant()},
+        {foreign('F', 10, 3), "  -1.250e1", QVariant(-12.5)},
+        {foreign('L', 1, 0), "Y", QVariant(true)},
+        {foreign('L', 1, 0), "?", QVariant()},
     };
     for (const Case& c : cases) {
         const Field f = placed(c.field);
