@@ -66,8 +66,8 @@ int main(int argc, char* argv[]) {
             toolbar.setToolbarCaption();
             splash.hide();
             toolbar.RunMainWindow();
-        } else {
-            exitCode = 1;
+        } else if (!sequence.errorText().isEmpty()) {
+            exitCode = 1;  // a start-up step failed and said why
         }
         const QString temp = appState().tempFolder;
         if (!temp.isEmpty())

@@ -47,7 +47,7 @@ TForm3::TForm3(QWidget* parent) : QDialog(parent) {
                           QStringLiteral("Rapoarte diverse."), QStyle::SP_FileDialogContentsView);
     m_utilities = addButton(QStringLiteral("MBut3"), QStringLiteral("Utilitare"),
                             QStringLiteral("Operatii cu datele. Sugestii. Explicatii. Legislatie."),
-                            QStyle::SP_DriveHDIcon);
+                            QStyle::SP_ComputerIcon);
     m_administrator = addButton(QStringLiteral("MButAdm"), QStringLiteral("Administrare"),
                                 QStringLiteral("Administrare program."), QStyle::SP_DialogNoButton);
     m_exit = addButton(QStringLiteral("ModelF"), QStringLiteral("Iesire"),
