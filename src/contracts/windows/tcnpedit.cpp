@@ -1,0 +1,74 @@
+#include "contracts/windows/tcnpedit.h"
+
+namespace tolvan {
+namespace {
+
+bool allDigits(const QString& text) {
+    for (QChar c : text)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return false;
+    return true;
+}
+
+// Two characters as a number, or -1 when they are not one.
+int twoDigits(const QString& text, int from) {
+    const QString part = text.mid(from, 2);
+    if (part.size() != 2 || !allDigits(part))
+        return -1;
+    return part.toInt();
+}
+
+}  // namespace
+
+TCNPEdit::TCNPEdit(QWidget* parent) : QLineEdit(parent) {
+    setReadOnly(true);
+    setMaxLength(13);
+}
+
+bool TCNPEdit::Corect() const { return Corect(text(), m_acceptGol); }
+QDate TCNPEdit::NascutLa() const { return NascutLa(text()); }
+QString TCNPEdit::Sex() const { return Sex(text()); }
+
+bool TCNPEdit::Corect(const QString& code, bool acceptGol) {
+    if (code.isEmpty())
+        return acceptGol;
+    if (code.size() != 13 || !allDigits(code))
+        return false;
+    const QChar first = code.at(0);
+    if (!QStringLiteral("1256789").contains(first))
+        return false;
+    const bool twoThousands = first == QLatin1Char('5') || first == QLatin1Char('6');
+    const int year = twoDigits(code, 1) + (twoThousands ? 2000 : 1900);
+    if (!QDate::isValid(year, twoDigits(code, 3), twoDigits(code, 5)))
+        return false;
+    static const char kWeights[] = "279146358279";
+    int sum = 0;
+    for (int i = 0; i < 12; ++i)
+        sum += code.at(i).digitValue() * (kWeights[i] - '0');
+    int r = sum % 11;
+    if (r == 10)
+        r = 1;
+    return code.at(12).digitValue() == r;
+}
+
+QDate TCNPEdit::NascutLa(const QString& code) {
+    if (code.size() <= 6)
+        return {};
+    const int yy = twoDigits(code, 1);
+    const int month = twoDigits(code, 3);
+    const int day = twoDigits(code, 5);
+    if (yy < 0 || month < 0 || day < 0)
+        return {};
+    const QChar first = code.at(0);
+    const bool twoThousands = first == QLatin1Char('5') || first == QLatin1Char('6');
+    const QDate date(yy + (twoThousands ? 2000 : 1900), month, day);
+    return date.isValid() ? date : QDate(1900, 1, 1);
+}
+
+QString TCNPEdit::Sex(const QString& code) {
+    if (code.isEmpty() || QStringLiteral("1579").contains(code.at(0)))
+        return QStringLiteral("masculin");
+    return QStringLiteral("feminin");
+}
+
+}  // namespace tolvan

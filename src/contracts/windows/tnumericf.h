@@ -1,0 +1,48 @@
+#pragma once
+// The entry field for every number the user types. It refuses keystrokes that would make
+// its text anything but a number of the allowed shape: at most |MaskInt| digits before the
+// "." and MaskZec after it, a leading minus only when MaskInt <= 0, no leading zeros.
+// A refused key is swallowed with a beep. Enter is left to the form.
+
+#include <QLineEdit>
+#include <QString>
+
+namespace tolvan {
+
+class TNumericF : public QLineEdit {
+    Q_OBJECT
+    Q_PROPERTY(int MaskInt READ MaskInt WRITE setMaskInt)
+    Q_PROPERTY(int MaskZec READ MaskZec WRITE setMaskZec)
+public:
+    static constexpr int kDefaultMaxLength = 10;
+
+    explicit TNumericF(QWidget* parent = nullptr);
+
+    int MaskInt() const { return m_maskInt; }
+    void setMaskInt(int mask) { m_maskInt = mask; }
+    int MaskZec() const { return m_maskZec; }
+    void setMaskZec(int mask) { m_maskZec = mask; }
+
+    // The number the text stands for; 0 for an empty or unreadable text. ".5" is 0.5,
+    // "-.5" is -0.5.
+    double value() const;
+
+    // Whether a would-be text fits the masks (the shape test behind every accepted key).
+    static bool MaskAccepts(const QString& text, int maskInt, int maskZec);
+    // Whether a text is a number of the shape the field allows at all (for pastes).
+    bool acceptsText(const QString& text) const;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+
+private:
+    void refuse();
+    void typeCharacter(QChar c);
+    void backspace();
+
+    int m_maskInt = 0;
+    int m_maskZec = 0;
+};
+
+}  // namespace tolvan

@@ -1,0 +1,129 @@
+#include "platform/widgets/problemballoon.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScreen>
+#include <QStyle>
+#include <QVBoxLayout>
+
+namespace tolvan {
+namespace {
+
+QPointer<ProblemBalloon> g_balloon;
+QString g_lastMessage;
+QPointer<QWidget> g_lastControl;
+
+const QColor kBackground(0xFF, 0xFF, 0xE1);
+const QColor kBorder(0x76, 0x76, 0x76);
+
+}  // namespace
+
+ProblemBalloon::ProblemBalloon(QWidget* parent)
+    : QWidget(parent, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
+    setAttribute(Qt::WA_TranslucentBackground);
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setObjectName(QStringLiteral("ProblemBalloon"));
+    setFixedWidth(kWidth);
+
+    m_icon = new QLabel(this);
+    const int iconSize = 16;
+    m_icon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(iconSize, iconSize));
+    m_icon->setFixedSize(iconSize, iconSize);
+
+    m_title = new QLabel(QStringLiteral("Problema !"), this);
+    QFont bold = m_title->font();
+    bold.setBold(true);
+    m_title->setFont(bold);
+
+    m_message = new QLabel(this);
+    m_message->setWordWrap(true);
+    m_message->setTextFormat(Qt::PlainText);
+
+    auto* head = new QHBoxLayout;
+    head->setSpacing(6);
+    head->addWidget(m_icon);
+    head->addWidget(m_title, 1);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(10, kTail + 8, 10, 10);
+    layout->setSpacing(4);
+    layout->addLayout(head);
+    layout->addWidget(m_message);
+
+    m_hideTimer.setSingleShot(true);
+    connect(&m_hideTimer, &QTimer::timeout, this, &QWidget::hide);
+}
+
+void ProblemBalloon::showAt(const QString& message, QWidget* control) {
+    g_lastMessage = message;
+    g_lastControl = control;
+    if (!control)
+        return;
+    QWidget* owner = control->window();
+    // The balloon belongs to the control's window so it goes when that window goes.
+    if (!g_balloon || g_balloon->parentWidget() != owner) {
+        delete g_balloon;
+        g_balloon = new ProblemBalloon(owner);
+    }
+    g_balloon->present(message, control);
+}
+
+ProblemBalloon* ProblemBalloon::current() {
+    return g_balloon && g_balloon->isVisible() ? g_balloon.data() : nullptr;
+}
+
+QString ProblemBalloon::lastMessage() { return g_lastMessage; }
+
+QWidget* ProblemBalloon::lastControl() { return g_lastControl; }
+
+QString ProblemBalloon::title() const { return m_title->text(); }
+
+QString ProblemBalloon::message() const { return m_message->text(); }
+
+void ProblemBalloon::present(const QString& message, QWidget* control) {
+    m_message->setText(message);
+    adjustSize();
+    m_tip = control->mapToGlobal(QPoint(kOffset, kOffset));
+    // The tail sits near the left edge; keep the whole balloon on the screen.
+    QPoint topLeft(m_tip.x() - 20, m_tip.y());
+    if (QScreen* screen = control->screen()) {
+        const QRect area = screen->availableGeometry();
+        topLeft.setX(qBound(area.left(), topLeft.x(), qMax(area.left(), area.right() - width())));
+        topLeft.setY(qBound(area.top(), topLeft.y(), qMax(area.top(), area.bottom() - height())));
+    }
+    move(topLeft);
+    show();
+    raise();
+    update();
+    m_hideTimer.start(kHideAfterMs);
+}
+
+void ProblemBalloon::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF body = QRectF(rect()).adjusted(0.5, kTail + 0.5, -0.5, -0.5);
+    QPainterPath path;
+    path.addRoundedRect(body, 6, 6);
+    // The tail points up at the tip, which lies kTail above the body.
+    const qreal tipX = qBound<qreal>(8, m_tip.x() - mapToGlobal(QPoint(0, 0)).x(), width() - 24);
+    QPainterPath tail;
+    tail.moveTo(tipX, 0.5);
+    tail.lineTo(tipX + 4, body.top() + 1);
+    tail.lineTo(tipX + 18, body.top() + 1);
+    tail.closeSubpath();
+    path = path.united(tail);
+    painter.setPen(kBorder);
+    painter.setBrush(kBackground);
+    painter.drawPath(path);
+}
+
+void ProblemBalloon::mousePressEvent(QMouseEvent*) { hide(); }
+
+void ShowProblemBalloon(const QString& message, QWidget* control) {
+    ProblemBalloon::showAt(message, control);
+}
+
+}  // namespace tolvan

@@ -1,0 +1,164 @@
+#include "startup/windows/terori.h"
+
+#include "platform/widgets/gradientpanel.h"
+#include "platform/widgets/windowhelpers.h"
+
+#include <QLabel>
+#include <QPushButton>
+
+namespace tolvan {
+namespace {
+
+struct ButtonSpec {
+    int bit;
+    const char* name;
+    const char* caption;
+    int result;
+};
+
+// In the order the buttons are laid out.
+constexpr ButtonSpec kButtons[4] = {
+    {ButtonDa, "BE1", "&Da", ResultYes},
+    {ButtonNu, "BE2", "&Nu", ResultNo},
+    {ButtonRenunt, "BE3", "&Renunt", ResultCancel},
+    {ButtonOk, "BE4", "&OK", ResultOk},
+};
+
+// Turns the stored line breaks ("\r" or "\r\n") into the ones the label understands.
+QString displayText(QString text) {
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return text;
+}
+
+}  // namespace
+
+MessageLook MessageLookFor(int kind) {
+    switch (kind) {
+    case KindWarning:
+        return {QStringLiteral("Atentie !"), QColor(0xB7, 0xB1, 0x8A), QColor(0x38, 0x36, 0x23),
+                QStyle::SP_MessageBoxWarning, false};
+    case KindInformation:
+        return {QStringLiteral("Informatie"), QColor(0xE1, 0xDE, 0xFA), QColor(0x00, 0x00, 0xBB),
+                QStyle::SP_MessageBoxInformation, false};
+    case KindConfirmation:
+        return {QStringLiteral("Confirmare"), QColor(0x81, 0xA2, 0xD3), QColor(0x36, 0x5F, 0x9C),
+                QStyle::SP_MessageBoxQuestion, false};
+    default:
+        return {QStringLiteral("Eroare"), QColor(0xFF, 0xD5, 0xD5), QColor(0xFF, 0x00, 0x00),
+                QStyle::SP_MessageBoxCritical, true};
+    }
+}
+
+std::vector<int> MessageButtonLefts(int count) {
+    std::vector<int> lefts;
+    if (count <= 0)
+        return lefts;
+    const int gap = (342 - 73 * count) / (count + 1);
+    for (int k = 1; k <= count; ++k)
+        lefts.push_back(k * gap + (k - 1) * 73);
+    return lefts;
+}
+
+TErori::TErori(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                          Qt::WindowStaysOnTopHint | Qt::MSWindowsFixedSizeDialogHint) {
+    setObjectName(QStringLiteral("TErori"));
+    setFixedSize(kWidth, kHeight);
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, QColor(0xEF, 0xEF, 0xEF));
+    setPalette(pal);
+
+    m_topBand = new GradientPanel(this);
+    m_topBand->setObjectName(QStringLiteral("TopBand"));
+    m_topBand->setGeometry(0, 0, kWidth, kTopBand);
+
+    m_icon = new QLabel(m_topBand);
+    m_icon->setObjectName(QStringLiteral("Icon"));
+    m_icon->setGeometry(8, (kTopBand - 32) / 2, 32, 32);
+
+    m_title = new QLabel(m_topBand);
+    m_title->setObjectName(QStringLiteral("TitleLabel"));
+    m_title->setGeometry(48, 0, kWidth - 56, kTopBand);
+    m_title->setTextFormat(Qt::PlainText);
+    m_title->setWordWrap(true);
+    m_title->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    QFont titleFont(QStringLiteral("Arial"), 11);
+    titleFont.setBold(true);
+    m_title->setFont(titleFont);
+    QPalette titlePal = m_title->palette();
+    titlePal.setColor(QPalette::WindowText, Qt::white);
+    m_title->setPalette(titlePal);
+
+    m_text = new QLabel(this);
+    m_text->setObjectName(QStringLiteral("MessageLabel"));
+    const int middle = kHeight - kTopBand - kBottomBand;
+    m_text->setGeometry((kWidth - 321) / 2, kTopBand + (middle - 65) / 2, 321, 65);
+    m_text->setTextFormat(Qt::PlainText);
+    m_text->setWordWrap(true);
+    // Top-aligned: a text that starts with a line break shows that empty first line.
+    m_text->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+
+    m_bottomBand = new GradientPanel(this);
+    m_bottomBand->setObjectName(QStringLiteral("BottomBand"));
+    m_bottomBand->setGeometry(0, kHeight - kBottomBand, kWidth, kBottomBand);
+
+    for (int i = 0; i < 4; ++i) {
+        const ButtonSpec& spec = kButtons[i];
+        auto* button = new QPushButton(QString::fromLatin1(spec.caption), m_bottomBand);
+        button->setObjectName(QString::fromLatin1(spec.name));
+        button->resize(kButtonWidth, kButtonHeight);
+        const int result = spec.result;
+        connect(button, &QPushButton::clicked, this, [this, result] { done(result); });
+        m_buttons[i] = button;
+    }
+}
+
+void TErori::prepare(const QString& title, const QString& text, int buttons, int kind) {
+    const MessageLook look = MessageLookFor(kind);
+    setWindowTitle(look.caption);
+    m_title->setText(title);
+    m_text->setText(displayText(text));
+    m_topBand->setColors(look.bandFrom, look.bandTo);
+    m_bottomBand->setColors(look.bandFrom, look.bandTo);
+    m_icon->setPixmap(style()->standardIcon(look.icon, nullptr, this).pixmap(32, 32));
+
+    int shown = 0;
+    for (const ButtonSpec& spec : kButtons)
+        shown += (buttons & spec.bit) ? 1 : 0;
+    const std::vector<int> lefts = MessageButtonLefts(shown);
+    const int top = (kBottomBand - kButtonHeight) / 2;
+    int k = 0;
+    QPushButton* first = nullptr;
+    for (int i = 0; i < 4; ++i) {
+        QPushButton* button = m_buttons[i];
+        const bool visible = (buttons & kButtons[i].bit) != 0;
+        button->setVisible(visible);
+        button->setDefault(false);
+        if (!visible)
+            continue;
+        button->move(lefts[k++], top);
+        if (!first)
+            first = button;
+    }
+    if (first) {
+        first->setDefault(true);
+        first->setFocus();
+    }
+}
+
+int TErori::Mesaj(const QString& title, const QString& text, int buttons, int kind) {
+    prepare(title, text, buttons, kind);
+    if (MessageLookFor(kind).beep)
+        interaction().beep();
+    if ((buttons & (ButtonDa | ButtonNu | ButtonOk | ButtonRenunt)) == 0)
+        return ResultCancel;
+    CenterOnScreen(this);
+    return exec();
+}
+
+// Esc and the close box answer "cancel".
+void TErori::reject() { done(ResultCancel); }
+
+}  // namespace tolvan

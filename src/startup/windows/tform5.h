@@ -1,0 +1,27 @@
+#pragma once
+// The administrator password prompt "Autentificare".
+
+#include <QDialog>
+#include <QString>
+
+class QLineEdit;
+class QPushButton;
+
+namespace tolvan {
+
+class TForm5 : public QDialog {
+    Q_OBJECT
+public:
+    explicit TForm5(QWidget* parent = nullptr);
+
+    // Clears the box, asks modally; true when confirmed ("&Verifica" or Enter), with
+    // `text` as typed (case kept). Closing ("&Inchide", Esc) gives false.
+    bool InputQuery2(QString& text);
+
+private:
+    QLineEdit* m_password = nullptr;
+    QPushButton* m_verify = nullptr;
+    QPushButton* m_close = nullptr;
+};
+
+}  // namespace tolvan

@@ -1,0 +1,162 @@
+#include "startup/windows/widget_interaction.h"
+
+#include "platform/widgets/windowhelpers.h"
+#include "startup/windows/tcontor.h"
+#include "startup/windows/terori.h"
+#include "startup/windows/tform5.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace tolvan {
+
+// A one-line input box with the program's own button texts.
+class InputBox : public QDialog {
+public:
+    InputBox() : QDialog(nullptr, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {
+        setObjectName(QStringLiteral("InputBox"));
+        m_label = new QLabel(this);
+        m_label->setWordWrap(true);
+        m_edit = new QLineEdit(this);
+        m_edit->setObjectName(QStringLiteral("InputEdit"));
+        m_label->setBuddy(m_edit);
+        auto* ok = new QPushButton(QStringLiteral("&OK"), this);
+        ok->setObjectName(QStringLiteral("InputOk"));
+        ok->setDefault(true);
+        auto* cancel = new QPushButton(QStringLiteral("&Renunt"), this);
+        cancel->setObjectName(QStringLiteral("InputRenunt"));
+        connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+        connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+        auto* buttons = new QHBoxLayout;
+        buttons->addStretch();
+        buttons->addWidget(ok);
+        buttons->addWidget(cancel);
+        auto* layout = new QVBoxLayout(this);
+        layout->addWidget(m_label);
+        layout->addWidget(m_edit);
+        layout->addLayout(buttons);
+        setMinimumWidth(320);
+    }
+
+    std::optional<QString> ask(const QString& title, const QString& label, const QString& initial,
+                               bool password) {
+        setWindowTitle(title);
+        m_label->setText(label);
+        m_edit->setEchoMode(password ? QLineEdit::Password : QLineEdit::Normal);
+        m_edit->setText(initial);
+        m_edit->selectAll();
+        m_edit->setFocus();
+        adjustSize();
+        CenterOnScreen(this);
+        if (exec() != QDialog::Accepted)
+            return std::nullopt;
+        return m_edit->text();
+    }
+
+private:
+    QLabel* m_label = nullptr;
+    QLineEdit* m_edit = nullptr;
+};
+
+namespace {
+
+std::optional<QString> chosen(const QString& path) {
+    if (path.isEmpty())
+        return std::nullopt;
+    return path;
+}
+
+}  // namespace
+
+WidgetInteraction::WidgetInteraction() = default;
+WidgetInteraction::~WidgetInteraction() = default;
+
+TErori& WidgetInteraction::erori() {
+    if (!m_erori)
+        m_erori = std::make_unique<TErori>();
+    return *m_erori;
+}
+
+TContor& WidgetInteraction::contor() {
+    if (!m_contor)
+        m_contor = std::make_unique<TContor>();
+    return *m_contor;
+}
+
+TForm5& WidgetInteraction::form5() {
+    if (!m_form5)
+        m_form5 = std::make_unique<TForm5>();
+    return *m_form5;
+}
+
+int WidgetInteraction::message(const QString& title, const QString& text, int buttons, int kind) {
+    return erori().Mesaj(title, text, buttons, kind);
+}
+
+std::optional<QString> WidgetInteraction::chooseOpenFile(const QString& title,
+                                                         const QString& folder,
+                                                         const QString& filter) {
+    return chosen(QFileDialog::getOpenFileName(QApplication::activeWindow(), title, folder, filter));
+}
+
+std::optional<QString> WidgetInteraction::chooseSaveFile(const QString& title,
+                                                         const QString& suggested,
+                                                         const QString& filter) {
+    return chosen(
+        QFileDialog::getSaveFileName(QApplication::activeWindow(), title, suggested, filter));
+}
+
+std::optional<QString> WidgetInteraction::chooseFolder(const QString& title,
+                                                       const QString& initial) {
+    return chosen(QFileDialog::getExistingDirectory(QApplication::activeWindow(), title, initial));
+}
+
+std::optional<QString> WidgetInteraction::inputText(const QString& title, const QString& label,
+                                                    const QString& initial, bool password) {
+    if (!m_input)
+        m_input = std::make_unique<InputBox>();
+    return m_input->ask(title, label, initial, password);
+}
+
+std::optional<QString> WidgetInteraction::askAdministratorPassword() {
+    QString text;
+    if (!form5().InputQuery2(text))
+        return std::nullopt;
+    return text;
+}
+
+bool WidgetInteraction::openDocument(const QString& path) {
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}
+
+void WidgetInteraction::beep() { QApplication::beep(); }
+
+void WidgetInteraction::progressShow(const QString& description, int maximum) {
+    TContor& window = contor();
+    window.Descr()->setText(description);
+    window.Bar()->setMaximum(maximum > 0 ? maximum : 100);
+    window.ShowProgress();
+}
+
+void WidgetInteraction::progressStep() { contor().Step(); }
+
+void WidgetInteraction::progressSetPosition(int position) {
+    QProgressBar* bar = contor().Bar();
+    bar->setValue(qBound(bar->minimum(), position, bar->maximum()));
+    QCoreApplication::processEvents();
+}
+
+void WidgetInteraction::progressHide() {
+    if (m_contor)
+        m_contor->HideProgress();
+}
+
+}  // namespace tolvan

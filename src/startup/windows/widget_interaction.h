@@ -1,0 +1,51 @@
+#pragma once
+// The real user interaction of the program: the message dialog, Qt's file and folder
+// choosers, a small input box, the administrator prompt, the desktop's "open" and the
+// progress window. The windows are made on first use and kept for the whole run.
+
+#include "startup/core/interaction.h"
+
+#include <memory>
+
+class QWidget;
+
+namespace tolvan {
+
+class TErori;
+class TContor;
+class TForm5;
+class InputBox;
+
+class WidgetInteraction : public UserInteraction {
+public:
+    WidgetInteraction();
+    ~WidgetInteraction() override;
+
+    int message(const QString& title, const QString& text, int buttons, int kind) override;
+    std::optional<QString> chooseOpenFile(const QString& title, const QString& folder,
+                                          const QString& filter) override;
+    std::optional<QString> chooseSaveFile(const QString& title, const QString& suggested,
+                                          const QString& filter) override;
+    std::optional<QString> chooseFolder(const QString& title, const QString& initial) override;
+    std::optional<QString> inputText(const QString& title, const QString& label,
+                                     const QString& initial, bool password) override;
+    std::optional<QString> askAdministratorPassword() override;
+    bool openDocument(const QString& path) override;
+    void beep() override;
+    void progressShow(const QString& description, int maximum) override;
+    void progressStep() override;
+    void progressSetPosition(int position) override;
+    void progressHide() override;
+
+    TErori& erori();
+    TContor& contor();
+    TForm5& form5();
+
+private:
+    std::unique_ptr<TErori> m_erori;
+    std::unique_ptr<TContor> m_contor;
+    std::unique_ptr<TForm5> m_form5;
+    std::unique_ptr<InputBox> m_input;
+};
+
+}  // namespace tolvan

@@ -1,0 +1,209 @@
+#include "contracts/windows/tnumericf.h"
+
+#include "support/scripted_interaction.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QtTest>
+
+using tolvan::TNumericF;
+
+namespace {
+
+// Keys written as text: control characters stand for the keys that type nothing.
+//   \b Backspace, \x7f Delete, \x01 Home, \x05 End, \x02 Left, \x06 Right,
+//   \x11 Ctrl+A (select all), \x16 Ctrl+V (paste); anything else is typed.
+void typeKeys(QWidget* w, const QString& keys) {
+    for (QChar c : keys) {
+        switch (c.unicode()) {
+        case '\b': QTest::keyClick(w, Qt::Key_Backspace); break;
+        case 0x7f: QTest::keyClick(w, Qt::Key_Delete); break;
+        case 0x01: QTest::keyClick(w, Qt::Key_Home); break;
+        case 0x05: QTest::keyClick(w, Qt::Key_End); break;
+        case 0x02: QTest::keyClick(w, Qt::Key_Left); break;
+        case 0x06: QTest::keyClick(w, Qt::Key_Right); break;
+        case 0x11: QTest::keyClick(w, Qt::Key_A, Qt::ControlModifier); break;
+        case 0x16: QTest::keyClick(w, Qt::Key_V, Qt::ControlModifier); break;
+        default: QTest::keyClicks(w, QString(c)); break;
+        }
+    }
+}
+
+}  // namespace
+
+class TstTNumericF : public QObject {
+    Q_OBJECT
+private slots:
+    void startsAsNumberField();
+    void typing_data();
+    void typing();
+    void value_data();
+    void value();
+    void maskTest_data();
+    void maskTest();
+    void enteringSelectsAll();
+    void pasteKeepsTheShape();
+    void enterIsLeftToTheForm();
+};
+
+void TstTNumericF::startsAsNumberField() {
+    TNumericF field;
+    QCOMPARE(field.text(), QStringLiteral("0"));
+    QCOMPARE(field.maxLength(), 10);
+    QVERIFY(field.alignment() & Qt::AlignRight);
+}
+
+void TstTNumericF::typing_data() {
+    QTest::addColumn<int>("maskInt");
+    QTest::addColumn<int>("maskZec");
+    QTest::addColumn<int>("maxLength");
+    QTest::addColumn<QString>("initial");
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<int>("beeps");
+
+    QTest::newRow("whole number refuses point and minus") << 12 << 0 << 12 << "0" << "\x05.-" << "0" << 2;
+    QTest::newRow("area takes -12.5") << -6 << 4 << 11 << "0" << "\x05-12.5" << "-12.5" << 0;
+    QTest::newRow("area refuses a seventh integer digit") << -6 << 4 << 11 << "0" << "\x05" "1234567" << "123456" << 1;
+    QTest::newRow("area refuses a fifth decimal") << -6 << 4 << 11 << "0" << "\x05" "1.23456" << "1.2345" << 1;
+    QTest::newRow("digit replaces a lone zero") << 12 << 0 << 12 << "0" << "\x05" "5" << "5" << 0;
+    QTest::newRow("no zero before a leading digit") << 12 << 0 << 12 << "5" << "\x01" "0" << "5" << 1;
+    QTest::newRow("zero after a digit is fine") << 12 << 0 << 12 << "5" << "\x05" "0" << "50" << 0;
+    QTest::newRow("backspace on the last digit leaves 0") << 12 << 0 << 12 << "7" << "\x05\b" << "0" << 1;
+    QTest::newRow("backspace on a lone minus leaves 0") << -6 << 4 << 11 << "-" << "\x05\b" << "0" << 1;
+    QTest::newRow("backspace removes the digit before the caret") << 12 << 0 << 12 << "123" << "\x05\x02\b" << "13" << 0;
+    QTest::newRow("backspace at the start does nothing") << 12 << 0 << 12 << "123" << "\x01\b" << "123" << 0;
+    QTest::newRow("backspace that would leave 00 is refused") << 12 << 0 << 12 << "100" << "\x01\x06\b" << "100" << 1;
+    QTest::newRow("backspace on a wholly selected text empties it") << 12 << 0 << 12 << "123" << "\x11\b" << "" << 0;
+    QTest::newRow("delete does nothing") << 12 << 0 << 12 << "123" << "\x01\x7f\x7f" << "123" << 0;
+    QTest::newRow("letters and blanks are refused") << 12 << 2 << 12 << "12" << "\x05" "a ,x" << "12" << 4;
+    QTest::newRow("minus only at the start") << -6 << 4 << 11 << "12" << "\x05-" << "12" << 1;
+    QTest::newRow("minus at the start") << -6 << 4 << 11 << "12" << "\x01-" << "-12" << 0;
+    QTest::newRow("second minus refused") << 0 << 4 << 10 << "-12" << "\x01\x06-" << "-12" << 1;
+    QTest::newRow("minus refused when MaskInt is 1") << 1 << 0 << 10 << "0" << "\x01-" << "0" << 1;
+    QTest::newRow("nothing in front of the minus") << -6 << 4 << 11 << "-12" << "\x01" "5." << "-12" << 2;
+    QTest::newRow("minus replaces a lone zero") << -6 << 4 << 11 << "0" << "\x05-5" << "-5" << 0;
+    QTest::newRow("second point refused") << 8 << 2 << 11 << "1.5" << "\x05." << "1.5" << 1;
+    QTest::newRow("point after zero") << 8 << 2 << 11 << "0" << "\x05.5" << "0.5" << 0;
+    QTest::newRow("point that would leave too many decimals") << 6 << 2 << 11 << "123" << "\x01." << "123" << 1;
+    QTest::newRow("typed digit replaces the selection") << 12 << 0 << 12 << "123" << "\x11" "9" << "9" << 0;
+    QTest::newRow("refused key keeps the selected text") << 12 << 0 << 12 << "123" << "\x11." << "123" << 1;
+    QTest::newRow("no masks: any digits, no separator, the length limits") << 0 << 0 << 10 << "0" << "\x05" "-12345678.91" << "-123456789" << 2;
+    QTest::newRow("maximum length") << 12 << 0 << 12 << "0" << "\x05" "1234567890123" << "123456789012" << 1;
+    QTest::newRow("form's own maximum length") << 12 << 0 << 4 << "0" << "\x05" "12345" << "1234" << 1;
+    QTest::newRow("paste key refused") << 12 << 0 << 12 << "12" << "\x05\x16" << "12" << 1;
+}
+
+void TstTNumericF::typing() {
+    QFETCH(int, maskInt);
+    QFETCH(int, maskZec);
+    QFETCH(int, maxLength);
+    QFETCH(QString, initial);
+    QFETCH(QString, keys);
+    QFETCH(QString, expected);
+    QFETCH(int, beeps);
+
+    tolvan::test::ScriptedInteraction scripted;
+    QApplication::clipboard()->setText(QStringLiteral("99"));
+    TNumericF field;
+    field.setMaskInt(maskInt);
+    field.setMaskZec(maskZec);
+    field.setMaxLength(maxLength);
+    field.setText(initial);
+    typeKeys(&field, keys);
+    QCOMPARE(field.text(), expected);
+    QCOMPARE(scripted.beeps, beeps);
+}
+
+void TstTNumericF::value_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<double>("value");
+    QTest::newRow("point first") << ".5" << 0.5;
+    QTest::newRow("minus point") << "-.5" << -0.5;
+    QTest::newRow("lone minus") << "-" << 0.0;
+    QTest::newRow("empty") << "" << 0.0;
+    QTest::newRow("decimals") << "12.25" << 12.25;
+    QTest::newRow("trailing point") << "5." << 5.0;
+    QTest::newRow("negative") << "-3" << -3.0;
+    QTest::newRow("not a number") << "1-2" << 0.0;
+}
+
+void TstTNumericF::value() {
+    QFETCH(QString, text);
+    QFETCH(double, value);
+    TNumericF field;
+    field.setText(text);
+    QCOMPARE(field.value(), value);
+}
+
+void TstTNumericF::maskTest_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("maskInt");
+    QTest::addColumn<int>("maskZec");
+    QTest::addColumn<bool>("passes");
+    QTest::newRow("empty") << "" << 3 << 0 << true;
+    QTest::newRow("leading 00") << "00" << 0 << 0 << false;
+    QTest::newRow("leading -00") << "-001" << -6 << 4 << false;
+    QTest::newRow("no limit") << "123456789012345" << 0 << 0 << true;
+    QTest::newRow("integer digits at the limit") << "-123456" << -6 << 4 << true;
+    QTest::newRow("integer digits over the limit") << "1234567.1" << -6 << 4 << false;
+    QTest::newRow("decimals at the limit") << "1.1234" << 6 << 4 << true;
+    QTest::newRow("decimals over the limit") << "1.12345" << 6 << 4 << false;
+    QTest::newRow("separator with MaskZec 0") << "1." << 6 << 0 << true;
+    QTest::newRow("MaskInt 0 alone allows no digit before the point") << "1.5" << 0 << 2 << false;
+}
+
+void TstTNumericF::maskTest() {
+    QFETCH(QString, text);
+    QFETCH(int, maskInt);
+    QFETCH(int, maskZec);
+    QFETCH(bool, passes);
+    QCOMPARE(TNumericF::MaskAccepts(text, maskInt, maskZec), passes);
+}
+
+void TstTNumericF::enteringSelectsAll() {
+    QWidget window;
+    auto* other = new QLineEdit(&window);
+    auto* field = new TNumericF(&window);
+    field->move(0, 40);
+    field->setMaskInt(12);
+    field->setText(QStringLiteral("1234"));
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    other->setFocus();
+    QTest::keyClick(other, Qt::Key_Tab);
+    QTRY_VERIFY(field->hasFocus());
+    QCOMPARE(field->selectedText(), QStringLiteral("1234"));
+}
+
+void TstTNumericF::pasteKeepsTheShape() {
+    // The context menu's paste does not come through the keys; the shape still holds.
+    tolvan::test::ScriptedInteraction scripted;
+    TNumericF field;
+    field.setMaskInt(12);
+    field.setMaskZec(0);
+    const struct {
+        const char* clip;
+        const char* expected;  // empty: refused
+    } cases[] = {{"12a", ""}, {"-5", ""}, {"1.5", ""}, {"0042", ""}, {"42", "42"}};
+    for (const auto& c : cases) {
+        field.setText(QString());
+        QApplication::clipboard()->setText(QString::fromLatin1(c.clip));
+        field.paste();
+        QCOMPARE(field.text(), QString::fromLatin1(c.expected));
+    }
+}
+
+void TstTNumericF::enterIsLeftToTheForm() {
+    TNumericF field;
+    QSignalSpy returns(&field, &QLineEdit::returnPressed);
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+    QApplication::sendEvent(&field, &enter);
+    QCOMPARE(returns.count(), 1);
+    QVERIFY(!enter.isAccepted());
+    QCOMPARE(field.text(), QStringLiteral("0"));
+}
+
+QTEST_MAIN(TstTNumericF)
+#include "tst_tnumericf.moc"
