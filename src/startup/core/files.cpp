@@ -6,10 +6,10 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
+#include <cerrno>
 
 namespace tolvan {
 
@@ -39,8 +39,7 @@ bool lockedByAnother(const QString& path) {
 
 // The office suite marks a document it has open with ".~lock.<name>#" beside it.
 bool openInOfficeSuite(const QFileInfo& info) {
-    return QFileInfo::exists(info.path() + QStringLiteral("/.~lock.") + info.fileName()
-                             + u'#');
+    return QFileInfo::exists(info.path() + QStringLiteral("/.~lock.") + info.fileName() + u'#');
 }
 
 }  // namespace

@@ -3,18 +3,20 @@
 #include <QDate>
 #include <QSysInfo>
 
-#include <cmath>
 #include <pwd.h>
 #include <unistd.h>
+#include <cmath>
 
 namespace tolvan {
 
 namespace {
 
-const char* const kDigitWords[] = {"zero", "una",  "doua", "trei", "patru",
+const char* const kDigitWords[] = {"zero",  "una",  "doua",  "trei", "patru",
                                    "cinci", "sase", "sapte", "opt",  "noua"};
 
-QString digitWord(QChar digit) { return QString::fromLatin1(kDigitWords[digit.digitValue()]); }
+QString digitWord(QChar digit) {
+    return QString::fromLatin1(kDigitWords[digit.digitValue()]);
+}
 
 // Three digits to words; empty for "000".
 QString groupToWords(const QString& group) {
@@ -58,8 +60,7 @@ QString wholeToWords(const QString& number, Ending ending) {
         if (c >= u'0' && c <= u'9')
             digits += c;
     }
-    while (digits.size() % 3 != 0)
-        digits.prepend(u'0');
+    while (digits.size() % 3 != 0) digits.prepend(u'0');
 
     static const char* const kGroupWords[] = {"", "", "mii", "milioane", "miliarde"};
     const qsizetype groups = digits.size() / 3;
@@ -80,8 +81,8 @@ QString wholeToWords(const QString& number, Ending ending) {
         return words;
     if (words.endsWith(QStringLiteral("una"))) {
         words.back() = u'u';
-    } else if (ending == Ending::Masculine && words.size() > 3
-               && words.endsWith(QStringLiteral("doua"))) {
+    } else if (ending == Ending::Masculine && words.size() > 3 &&
+               words.endsWith(QStringLiteral("doua"))) {
         words.chop(4);
         words += QStringLiteral("doi");
     }
@@ -106,14 +107,13 @@ bool allDigits(const QString& text) {
 
 int weightedSum(const QString& digits, const char* weights) {
     int s = 0;
-    for (int i = 0; weights[i] != 0; ++i)
-        s += digits[i].digitValue() * (weights[i] - '0');
+    for (int i = 0; weights[i] != 0; ++i) s += digits[i].digitValue() * (weights[i] - '0');
     return s;
 }
 
 bool emailCharacter(QChar c) {
-    return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9')
-           || c == u'-' || c == u'.' || c == u'_';
+    return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') ||
+           c == u'-' || c == u'.' || c == u'_';
 }
 
 }  // namespace
@@ -130,8 +130,8 @@ QString AmountInWords(const QString& amount) {
         lei = text.left(dot);
         bani = text.mid(dot + 1, 2).leftJustified(2, u'0');
     }
-    return wholeToWords(lei, Ending::Masculine) + QStringLiteral(" lei si ")
-           + wholeToWords(bani, Ending::Masculine) + QStringLiteral(" bani");
+    return wholeToWords(lei, Ending::Masculine) + QStringLiteral(" lei si ") +
+           wholeToWords(bani, Ending::Masculine) + QStringLiteral(" bani");
 }
 
 QString NumberToWords(const QString& number, int form) {
@@ -141,7 +141,9 @@ QString NumberToWords(const QString& number, int form) {
     const qsizetype dot = text.indexOf(u'.');
     if (dot >= 0)
         text.truncate(dot);
-    const Ending ending = form == 1 ? Ending::Masculine : form == 3 ? Ending::UnuOnly : Ending::None;
+    const Ending ending = form == 1   ? Ending::Masculine
+                          : form == 3 ? Ending::UnuOnly
+                                      : Ending::None;
     return wholeToWords(text, ending);
 }
 
@@ -150,8 +152,7 @@ bool IsValidCif(const QString& text) {
     code.remove(u' ');
     if (code.size() < 3)
         return false;
-    while (!code.isEmpty() && !(code[0] >= u'0' && code[0] <= u'9'))
-        code.remove(0, 1);
+    while (!code.isEmpty() && !(code[0] >= u'0' && code[0] <= u'9')) code.remove(0, 1);
     if (code.size() < 3 || code.size() > 10 || !allDigits(code))
         return false;
     code = code.rightJustified(10, u'0');
@@ -185,8 +186,8 @@ bool IsValidPhone(const QString& text) {
     }
     if (digits.size() != 10)
         return false;
-    return digits.startsWith(QStringLiteral("07")) || digits.startsWith(QStringLiteral("03"))
-           || digits.startsWith(QStringLiteral("02")) || digits.startsWith(QStringLiteral("01"));
+    return digits.startsWith(QStringLiteral("07")) || digits.startsWith(QStringLiteral("03")) ||
+           digits.startsWith(QStringLiteral("02")) || digits.startsWith(QStringLiteral("01"));
 }
 
 bool IsValidEmail(const QString& text) {
@@ -208,7 +209,9 @@ bool IsValidEmail(const QString& text) {
     return rest == 2 || rest == 3;
 }
 
-double RoundWhole(double x) { return std::trunc(x + 0.5); }
+double RoundWhole(double x) {
+    return std::trunc(x + 0.5);
+}
 
 QString CleanText(const QString& text) {
     QString result = text.trimmed();

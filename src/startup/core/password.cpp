@@ -31,8 +31,7 @@ QString CodeazaStr(const QString& password) {
     // Works on the 8-bit codes the stored text has always been made of.
     QByteArray s = text::toCp1250(password);
     std::uint32_t sum = 0;
-    for (const char c : s)
-        sum += std::uint8_t(c);
+    for (const char c : s) sum += std::uint8_t(c);
     Scrambler g(sum);
 
     const int inserts = g.random(30) + 6;

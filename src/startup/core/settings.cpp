@@ -11,10 +11,10 @@
 #include <QMutexLocker>
 #include <QSaveFile>
 
-#include <cerrno>
-#include <cmath>
 #include <fcntl.h>
 #include <unistd.h>
+#include <cerrno>
+#include <cmath>
 
 namespace tolvan {
 
@@ -67,8 +67,7 @@ struct IniLines {
     // End (exclusive) of the section body that starts after header index h.
     qsizetype sectionEnd(qsizetype h) const {
         qsizetype i = h + 1;
-        while (i < lines.size() && !sectionOf(lines[i]))
-            ++i;
+        while (i < lines.size() && !sectionOf(lines[i])) ++i;
         return i;
     }
 
@@ -103,13 +102,11 @@ struct IniLines {
         const qsizetype h = findSection(section);
         if (h >= 0) {
             qsizetype at = sectionEnd(h);
-            while (at > h + 1 && lines[at - 1].trimmed().isEmpty())
-                --at;
+            while (at > h + 1 && lines[at - 1].trimmed().isEmpty()) --at;
             lines.insert(at, key + u'=' + value);
             return;
         }
-        while (!lines.isEmpty() && lines.last().trimmed().isEmpty())
-            lines.removeLast();
+        while (!lines.isEmpty() && lines.last().trimmed().isEmpty()) lines.removeLast();
         if (!lines.isEmpty())
             lines.append(QString());
         lines.append(u'[' + section + u']');
@@ -223,8 +220,7 @@ QString fixedToText(qint64 value) {
     quint64 fraction = magnitude % 10000;
     if (fraction != 0) {
         QString digits = QString::number(fraction).rightJustified(4, u'0');
-        while (digits.endsWith(u'0'))
-            digits.chop(1);
+        while (digits.endsWith(u'0')) digits.chop(1);
         text += u'.' + digits;
     }
     return negative ? u'-' + text : text;

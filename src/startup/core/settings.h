@@ -27,15 +27,15 @@ public:
     QString read(const QString& section, const QString& key) const;
 
     // Creates the file (not its folder) and the section when needed. A line break in the
-    // value becomes a space. False when the file cannot be locked, read or replaced; nothing is lost then.
+    // value becomes a space. False when the file cannot be locked, read or replaced; nothing is
+    // lost then.
     bool write(const QString& section, const QString& key, const QString& value);
 
     // Locked read-modify-write of one key: change() gets the current value (nullopt when
     // absent) and returns the new value, or nullopt to leave the file untouched.
     // False when the file cannot be locked, read or replaced.
     bool update(const QString& section, const QString& key,
-                const std::function<std::optional<QString>(const std::optional<QString>&)>&
-                    change);
+                const std::function<std::optional<QString>(const std::optional<QString>&)>& change);
 
     // Section names as written in the file, in file order, each once.
     QStringList sections() const;

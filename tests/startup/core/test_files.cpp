@@ -9,8 +9,8 @@
 
 #include "startup/core/print_qt.h"
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -132,7 +132,8 @@ TEST_F(FilesTest, NewWorkFolderGivesAnEmptyFreshFolder) {
     putBytes(temp + "/GST0/left.txt", "x");
     ASSERT_TRUE(QDir().mkpath(temp + "/GST0/sub"));
     EXPECT_EQ(NewWorkFolder("GST"), temp + "/GST0");
-    EXPECT_TRUE(QDir(temp + "/GST0").isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
+    EXPECT_TRUE(
+        QDir(temp + "/GST0").isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
 
     // A plain file in the way is kept and the next number used.
     putBytes(temp + "/DIR0", "a file");

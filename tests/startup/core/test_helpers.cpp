@@ -62,8 +62,7 @@ TEST(NumberToWords, Table) {
 
 TEST(AmountInWords, Table) {
     const WordsCase cases[] = {
-        {"decimal one digit", "1234.5", 0,
-         "unamiidouasutetreizecisipatru lei si cincizeci bani"},
+        {"decimal one digit", "1234.5", 0, "unamiidouasutetreizecisipatru lei si cincizeci bani"},
         {"whole", "2", 0, "doi lei si zero bani"},
         {"unu in both parts", "21.01", 0, "douazecisiunu lei si unu bani"},
         {"no lei", "0.99", 0, "zero lei si nouazecisinoua bani"},
@@ -182,7 +181,8 @@ TEST(RoundWhole, Table) {
     const struct {
         double x;
         double expected;
-    } cases[] = {{2.5, 3}, {2.49, 2}, {0, 0}, {7, 7}, {-0.4, 0}, {-2.5, -2}, {1e12 + 0.7, 1e12 + 1}};
+    } cases[] = {
+        {2.5, 3}, {2.49, 2}, {0, 0}, {7, 7}, {-0.4, 0}, {-2.5, -2}, {1e12 + 0.7, 1e12 + 1}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.x);
         EXPECT_EQ(RoundWhole(c.x), c.expected);

@@ -15,8 +15,7 @@ namespace {
 // the implementation against hand-followed rules on a few passwords.
 QByteArray referenceScramble(const QByteArray& password) {
     std::uint32_t g = 0;
-    for (unsigned char c : password)
-        g += c;
+    for (unsigned char c : password) g += c;
     auto random = [&g](std::uint32_t n) -> std::uint32_t {
         g = g * 134775813u + 1u;
         return std::uint32_t((std::uint64_t(g) * n) >> 32);
@@ -54,30 +53,28 @@ TEST(CodeazaStr, SamePasswordSameTextAndPermutationsDiffer) {
     // Same character codes, so the same seed: the order must still matter.
     const QStringList permutations = {"PAROLA", "AROLAP", "LOPARA", "ALORAP", "PARLOA"};
     QSet<QString> texts;
-    for (const QString& p : permutations)
-        texts.insert(CodeazaStr(p));
+    for (const QString& p : permutations) texts.insert(CodeazaStr(p));
     EXPECT_EQ(texts.size(), permutations.size());
     EXPECT_NE(CodeazaStr("parola"), CodeazaStr("PAROLA"));
 }
 
 TEST(CodeazaStr, LengthAndCharacterBounds) {
     // One leading space plus 6 to 35 inserted characters of codes 32 to 181.
-    for (const QString& p : {QString("x"), QString("PAROLA"), QString(40, 'Z'), QString(200, 'q')}) {
+    for (const QString& p :
+         {QString("x"), QString("PAROLA"), QString(40, 'Z'), QString(200, 'q')}) {
         SCOPED_TRACE(p.toStdString());
         const QByteArray stored = text::toCp1250(CodeazaStr(p));
         EXPECT_GE(stored.size(), p.size() + 1 + 6);
         EXPECT_LE(stored.size(), p.size() + 1 + 35);
         int extra = 0;
-        for (unsigned char c : stored)
-            extra += (c < 32 || c > 181) ? 1 : 0;
+        for (unsigned char c : stored) extra += (c < 32 || c > 181) ? 1 : 0;
         EXPECT_EQ(extra, 0);
     }
 }
 
 TEST(CodeazaStr, LongPasswordWorksAndKeepsItsCharacters) {
     QString p;
-    for (int i = 0; i < 200; ++i)
-        p += QChar(u'A' + i % 26);
+    for (int i = 0; i < 200; ++i) p += QChar(u'A' + i % 26);
     const QString stored = CodeazaStr(p);
     EXPECT_EQ(stored, CodeazaStr(p));
     // Every character of the password is still there: the scrambler only inserts and swaps.

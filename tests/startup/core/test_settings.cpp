@@ -99,8 +99,8 @@ TEST_F(SettingsTest, DamagedFilesAreReadAsFarAsTheyAreValid) {
         {"line without equals", "[CONST]\nJUDET\nTIPLOC=2", "CONST", "TIPLOC", "2"},
         {"first of two equal keys", "[CONST]\nJUDET=1\njudet=2\n", "CONST", "JUDET", "1"},
         {"blanks around the key", "[ CONST ]\r\n  JUDET  =9\r\n", "CONST", "JUDET", "9"},
-        {"binary with NULs", QByteArray("\x00\xff[\x01]\n=\n[CONST]\nJUDET=6\n\x00", 25),
-         "CONST", "JUDET", "6"},
+        {"binary with NULs", QByteArray("\x00\xff[\x01]\n=\n[CONST]\nJUDET=6\n\x00", 25), "CONST",
+         "JUDET", "6"},
         {"empty file", "", "CONST", "JUDET", ""},
     };
     for (const Case& c : cases) {
@@ -223,8 +223,8 @@ TEST_F(SettingsTest, CountersStartAtOneAndCount) {
         const char* after;
     };
     const Case cases[] = {
-        {"zero", "0", "1", "2"},       {"not a number", "x12", "1", "2"},
-        {"negative", "-4", "1", "2"},  {"decimals", "7.0", "7", "8"},
+        {"zero", "0", "1", "2"},      {"not a number", "x12", "1", "2"},
+        {"negative", "-4", "1", "2"}, {"decimals", "7.0", "7", "8"},
         {"empty", "", "1", "2"},
     };
     for (const Case& c : cases) {
