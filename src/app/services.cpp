@@ -2,8 +2,11 @@
 
 #include "admin/core/administration.h"
 #include "admin/windows/tform4.h"
+#include "startup/core/embedded_files.h"
 #include "startup/core/startup_services.h"
 #include "startup/windows/tform3.h"
+
+#include "startup/core/appstate.h"
 
 #include <QApplication>
 
@@ -20,9 +23,15 @@ void connectStartupServices(TForm4& administrationWindow) {
         administrationWindow.showValues();
     };
     services.automaticBackupFolder = [] { return administration().caleSalvari; };
+    services.deployEmbeddedFiles = [] { DeployEmbeddedFiles(); };
+    services.registerArchiveFileType = [] {
+        RegisterArchiveFileType(QString::fromLatin1(kArchiveExtension),
+                                QCoreApplication::applicationFilePath());
+    };
 }
 
 void connectToolbar(TForm3& toolbar, TForm4& administrationWindow) {
+    administrationWindow.setTemplateHandlers(&EditTemplate, &ResetTemplate);
     toolbar.setAdministrationHandler([&toolbar, &administrationWindow] {
         if (administrationWindow.ShowAdministration() == TForm4::Outcome::EndProgram) {
             // A new server folder takes effect at the next start.

@@ -215,3 +215,38 @@ TEST_F(AdministrationTest, CheckUnitNameAsksOnlyWhenEmpty) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(AdministrationTest, TemplatesAreEditedAndReset) {
+    const QString file = appState().dataFolder + "/TabNom.xls";
+    EditTemplate("TabNom.xls");
+    EXPECT_TRUE(QFileInfo::exists(file));
+    EXPECT_EQ(script.openedDocuments, QStringList({file}));
+
+    QFile edited(file);
+    ASSERT_TRUE(edited.open(QIODevice::WriteOnly));
+    edited.write("edited");
+    edited.close();
+    script.messageAnswers.enqueue(ResultNo);
+    ResetTemplate("TabNom.xls");
+    EXPECT_EQ(script.lastMessage().text, "\rDoriti sa punem inapoi Modelul initial?");
+    EXPECT_EQ(QFileInfo(file).size(), 6);
+
+    script.messageAnswers.enqueue(ResultYes);
+    ResetTemplate("TabNom.xls");
+    EXPECT_GT(QFileInfo(file).size(), 6);
+    EXPECT_EQ(script.openedDocuments.size(), 2);
+
+    // A template that cannot be removed stays as it is and the user is told.
+    const QString blocked = appState().dataFolder + "/Aviz.xls";
+    QFile::remove(blocked);
+    ASSERT_TRUE(QDir().mkpath(blocked + "/inside"));
+    script.messageAnswers.enqueue(ResultYes);
+    ResetTemplate("Aviz.xls");
+    EXPECT_EQ(script.lastMessage().title, "Refacere model initial");
+    EXPECT_EQ(script.lastMessage().text, "\rModelul indicat este Deschis!\rInchideti-l si reincercati!");
+    EXPECT_EQ(script.openedDocuments.size(), 2);
+}
+
+}  // namespace

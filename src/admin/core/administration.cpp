@@ -3,6 +3,7 @@
 #include "platform/text/numbers.h"
 #include "startup/core/appstate.h"
 #include "startup/core/counties.h"
+#include "startup/core/embedded_files.h"
 #include "startup/core/files.h"
 #include "startup/core/folders.h"
 #include "startup/core/helpers.h"
@@ -207,6 +208,30 @@ bool RemoveBackupPath(AdministrationValues& values) {
     Mesaj(QStringLiteral("Salvare Automata"), QStringLiteral("Salvarea automata a fost dezactivata!"),
           ButtonOk, KindInformation);
     return true;
+}
+
+void EditTemplate(const QString& fileName) {
+    const QString file = caseBlindPath(appState().dataFolder, fileName);
+    if (!QFileInfo::exists(file))
+        DeployEmbeddedFiles();
+    interaction().openDocument(file);
+}
+
+void ResetTemplate(const QString& fileName) {
+    if (Mesaj(QStringLiteral("Refacere model listare"),
+              QStringLiteral("\rDoriti sa punem inapoi Modelul initial?"), ButtonDa | ButtonNu,
+              KindWarning) != ResultYes)
+        return;
+    const QString file = caseBlindPath(appState().dataFolder, fileName);
+    QFile::remove(file);
+    if (QFileInfo::exists(file)) {
+        Mesaj(QStringLiteral("Refacere model initial"),
+              QStringLiteral("\rModelul indicat este Deschis!\rInchideti-l si reincercati!"), ButtonOk,
+              KindError);
+        return;
+    }
+    DeployEmbeddedFiles();
+    interaction().openDocument(file);
 }
 
 }  // namespace tolvan

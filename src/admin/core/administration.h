@@ -57,4 +57,11 @@ bool ChangeBackupPath(AdministrationValues& values);
 // Switches the automatic backup off after the question; true when changed.
 bool RemoveBackupPath(AdministrationValues& values);
 
+// "Modifica Modelul": writes the template into the data folder when missing, then opens
+// it with the user's program for its type.
+void EditTemplate(const QString& fileName);
+// "Refa Modelul initial": after the question, replaces the template with the one the
+// program carries and opens it; refused while the file cannot be removed.
+void ResetTemplate(const QString& fileName);
+
 }  // namespace tolvan
