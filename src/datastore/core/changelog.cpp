@@ -1,0 +1,79 @@
+#include "datastore/core/changelog.h"
+
+#include "datastore/core/tables.h"
+#include "startup/core/appstate.h"
+#include "startup/core/settings.h"
+
+#include <QDateTime>
+
+namespace tolvan {
+
+using dbase::Error;
+using dbase::Status;
+
+namespace {
+
+const QString kLog = QStringLiteral("Log");
+
+Status missingLog() {
+    return Error{tableFile(appState().dataFolder, kLog), -1, QStringLiteral("tabela lipseste")};
+}
+
+}  // namespace
+
+Status LogAction(const QString& action) {
+    auto db = openDataStore();
+    if (!db)
+        return db.error();
+    if (!(*db)->hasTable(kLog))
+        return missingLog();
+    const QString id = NextCounter(QStringLiteral("IDLOG"));
+    if (id.isEmpty())
+        return Error{settingsFilePath(), -1, QStringLiteral("contorul IDLOG nu poate fi citit")};
+    const QDateTime now = QDateTime::currentDateTime();
+    return (*db)->exec(
+        QStringLiteral("INSERT INTO Log (IDLOG, DATAL, ORA, ACTIUNE, UTILIZATOR) "
+                       "VALUES (?, ?, ?, ?, ?)"),
+        {id.toLongLong(), now.date(), now.time().toString(QStringLiteral("HH:mm:ss")), action,
+         appState().operatorName});
+}
+
+Status PurgeChangeLog() {
+    auto db = openDataStore();
+    if (!db)
+        return db.error();
+    if (!(*db)->hasTable(kLog))
+        return missingLog();
+    auto count = (*db)->scalar(QStringLiteral("SELECT COUNT(*) FROM Log"));
+    if (!count)
+        return count.error();
+    if (count->toLongLong() < kChangeLogLimit)
+        return {};
+    // The last row in file order, as the log was written, not the largest id.
+    auto last = (*db)->scalar(QStringLiteral("SELECT IDLOG FROM Log ORDER BY rowid DESC LIMIT 1"));
+    if (!last)
+        return last.error();
+    return (*db)->exec(QStringLiteral("DELETE FROM Log WHERE IDLOG < ?"),
+                       {last->toLongLong() - kChangeLogLimit});
+}
+
+dbase::Result<QList<LogRow>> ReadChangeLog() {
+    auto db = openDataStore();
+    if (!db)
+        return db.error();
+    if (!(*db)->hasTable(kLog))
+        return missingLog().error();
+    auto r = (*db)->query(QStringLiteral(
+        "SELECT IDLOG, DATAL, ORA, ACTIUNE, UTILIZATOR FROM Log ORDER BY IDLOG, rowid"));
+    if (!r)
+        return r.error();
+    QList<LogRow> rows;
+    rows.reserve(r->rowCount());
+    for (int i = 0; i < r->rowCount(); ++i)
+        rows.append({r->value(i, 0).toLongLong(), r->value(i, 1).toDate(),
+                     r->value(i, 2).toString(), r->value(i, 3).toString(),
+                     r->value(i, 4).toString()});
+    return rows;
+}
+
+}  // namespace tolvan

@@ -1,0 +1,92 @@
+#include "datastore/core/tables.h"
+
+#include "platform/dbase/table.h"
+#include "startup/core/appstate.h"
+#include "startup/core/folders.h"
+
+#include <QFileInfo>
+
+namespace tolvan {
+
+using dbase::Field;
+
+namespace {
+
+Field C(const char* name, int width) { return Field::character(QLatin1String(name), width); }
+Field N(const char* name, int width, int decimals = 0) {
+    return Field::numeric(QLatin1String(name), width, decimals);
+}
+Field D(const char* name) { return Field::date(QLatin1String(name)); }
+
+QList<TableLayout> makeLayouts() {
+    return {
+        {QStringLiteral("Log"),
+         {N("IDLOG", 10), D("DATAL"), C("ORA", 12), C("ACTIUNE", 120), C("UTILIZATOR", 16)}},
+        {QStringLiteral("Contract"),
+         {N("IDCON", 10),     C("TIPCON", 32),     N("NRCON", 12),      C("NRCPER", 12),
+          D("DATACON"),       N("NRINREG", 12),    C("NRIPER", 12),     D("DATAINREG"),
+          D("EXPIRA"),        C("NUME1", 40),      C("CNP1", 13),       C("ADRESA1", 80),
+          C("LOC1", 24),      C("JUD1", 24),       C("MAMA", 24),       C("TATA", 24),
+          C("CISERIA", 4),    C("CINR", 10),       C("CIPOL", 32),      C("ACTP", 240),
+          C("TELEFON", 25),   C("EMAIL", 60),      C("NOTIFICARI", 200), C("NUME2", 250),
+          C("CNP2", 13),      C("ADRESA2", 80),    C("LOC2", 24),       C("JUD2", 24),
+          N("SUPRAFT", 10, 4), N("VALOARE", 12, 4), C("OBS", 254),      C("TIPPLATA", 10),
+          C("FISIER", 160)}},
+        {QStringLiteral("Parcele"),
+         {N("IDCON", 10),     N("IDPARC", 10),     C("ACT", 32),        C("TARLADEN", 32),
+          C("TARLANR", 32),   N("PARCNR", 10),     C("PARCDET", 20),    N("APARCNR", 6),
+          C("ACULTNR", 4),    N("BLOCF", 10),      C("NRCAD", 30),      C("NRCADOLD", 30),
+          C("CATEG", 40),     C("CULTURA", 40),    N("SUPRAF", 10, 4),  N("SUPU", 10, 4),
+          C("VECINN", 100),   C("VECINE", 100),    C("VECINS", 100),    C("VECINV", 100),
+          C("LOCALIT", 32),   N("SIRUTA", 6)}},
+        {QStringLiteral("Plati2"),
+         {N("IDCON", 10),     N("IDPLATA", 10),    N("TIPPLATA", 6),    C("DOCJUS", 32),
+          C("NRP", 12),       D("DATAP"),          N("ANAFERENT", 6),   C("PRODUS", 32),
+          C("UM", 5),         N("BUC", 10, 2),     N("PRETU", 10, 2),   N("DEPLATA", 10, 2),
+          N("PLATA", 10, 2),  C("SCOP", 240)}},
+    };
+}
+
+}  // namespace
+
+const QList<TableLayout>& tableLayouts() {
+    static const QList<TableLayout> layouts = makeLayouts();
+    return layouts;
+}
+
+const TableLayout* tableLayout(const QString& name) {
+    for (const TableLayout& t : tableLayouts())
+        if (t.name.compare(name, Qt::CaseInsensitive) == 0)
+            return &t;
+    return nullptr;
+}
+
+const QStringList& tableList() {
+    static const QStringList list = {QStringLiteral("Contract"), QStringLiteral("Parcele"),
+                                     QStringLiteral("Plati2")};
+    return list;
+}
+
+QString tableFile(const QString& folder, const QString& name) {
+    return caseBlindPath(folder, name + QStringLiteral(".dbf"));
+}
+
+dbase::Result<std::unique_ptr<dbase::Database>> openDataStore() {
+    return dbase::Database::open(appState().dataFolder);
+}
+
+dbase::Status CreateMissingTables() {
+    const QString folder = appState().dataFolder;
+    for (const TableLayout& t : tableLayouts()) {
+        if (QFileInfo::exists(tableFile(folder, t.name)))
+            continue;
+        if (auto s = dbase::Table::create(folder + QLatin1Char('/') + t.name +
+                                              QStringLiteral(".dbf"),
+                                          t.fields);
+            !s)
+            return s;
+    }
+    return {};
+}
+
+}  // namespace tolvan
