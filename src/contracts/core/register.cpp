@@ -1,0 +1,223 @@
+#include "contracts/core/register.h"
+
+#include "platform/text/numbers.h"
+
+namespace tolvan {
+namespace {
+
+void add(SqlCondition& c, const QString& part, const QVariantList& params) {
+    if (!c.sql.isEmpty())
+        c.sql += QStringLiteral(" AND ");
+    c.sql += part;
+    c.params += params;
+}
+
+// "Begins with", case-sensitive and without wildcards, so a typed "%", "*" or quote is
+// searched as itself.
+void addPrefix(SqlCondition& c, const QString& column, const QString& typed) {
+    add(c, QStringLiteral("(substr(%1, 1, ?) = ?)").arg(column), {qint64(typed.size()), typed});
+}
+
+QString whereClause(const SqlCondition& c) {
+    return c.isEmpty() ? QString() : QStringLiteral("\nWHERE ") + c.sql;
+}
+
+dbase::Error notFound(const QString& table, const QString& text) {
+    return dbase::Error{table, -1, text};
+}
+
+}  // namespace
+
+SqlCondition RegisterFilter(const RegisterSearch& s, const QDate& today) {
+    SqlCondition c;
+    if (!s.nume1.trimmed().isEmpty())
+        addPrefix(c, QStringLiteral("NUME1"), s.nume1);
+    if (!s.nume2.trimmed().isEmpty())
+        addPrefix(c, QStringLiteral("NUME2"), s.nume2);
+    if (!s.tipCon.isEmpty() && s.tipCon != kAnyContractType)
+        addPrefix(c, QStringLiteral("TIPCON"), s.tipCon);
+    if (s.doarActive)
+        add(c, QStringLiteral("(EXPIRA >= ?)"), {today});
+    if (s.nrCon >= 1)
+        add(c, QStringLiteral("(NRCON = ?)"), {s.nrCon});
+    if (s.nrInreg >= 1)
+        add(c, QStringLiteral("(NRINREG = ?)"), {s.nrInreg});
+    if (!s.nrcPer.trimmed().isEmpty())
+        addPrefix(c, QStringLiteral("NRCPER"), s.nrcPer);
+    if (!s.nriPer.trimmed().isEmpty())
+        addPrefix(c, QStringLiteral("NRIPER"), s.nriPer);
+    return c;
+}
+
+QString ContractOrderFor(const QString& column) {
+    const QString name = column.trimmed().toUpper();
+    if (name == QLatin1String("NRCON") || name == QLatin1String("NRCPER"))
+        return QStringLiteral("ORDER BY NRCON, NRCPER");
+    if (name == QLatin1String("NRINREG") || name == QLatin1String("NRIPER"))
+        return QStringLiteral("ORDER BY NRINREG, NRIPER");
+    // Only a column of the table may become SQL text.
+    if (!contractColumns().contains(name))
+        return {};
+    return QStringLiteral("ORDER BY ") + name;
+}
+
+QString ContractListSql(const SqlCondition& filter, const QString& orderLine) {
+    return QStringLiteral("SELECT * FROM Contract") + whereClause(filter) + QLatin1Char('\n') +
+           orderLine;
+}
+
+dbase::Result<QList<Contract>> ReadContracts(dbase::Database& db, const SqlCondition& filter,
+                                             const QString& orderLine) {
+    auto r = db.query(ContractListSql(filter, orderLine), filter.params);
+    if (!r)
+        return r.error();
+    QList<Contract> list;
+    list.reserve(r->rowCount());
+    for (int i = 0; i < r->rowCount(); ++i)
+        list.append(contractFromRow(*r, i));
+    return list;
+}
+
+dbase::Result<Contract> ReadContract(dbase::Database& db, qint64 idcon) {
+    auto r = db.query(QStringLiteral("SELECT * FROM Contract WHERE IDCON = ?"), {idcon});
+    if (!r)
+        return r.error();
+    if (r->rowCount() == 0)
+        return notFound(QStringLiteral("Contract"),
+                        QStringLiteral("Contractul cu id %1 nu exista.").arg(idcon));
+    return contractFromRow(*r, 0);
+}
+
+dbase::Result<QStringList> ContractTypes(dbase::Database& db) {
+    auto r = db.query(QStringLiteral(
+        "SELECT DISTINCT TIPCON FROM Contract WHERE TIPCON <> '' ORDER BY TIPCON"));
+    if (!r)
+        return r.error();
+    QStringList types;
+    for (int i = 0; i < r->rowCount(); ++i)
+        types << r->value(i, 0).toString();
+    return types;
+}
+
+QString ContractReference(const Contract& c) {
+    QString text = QString::number(c.nrcon);
+    if (!c.nrcper.trimmed().isEmpty())
+        text += QLatin1Char('/') + c.nrcper.trimmed();
+    return text + QLatin1Char('/') + dateText(c.datacon);
+}
+
+QString ParcelOrderFor(const QString& column) {
+    const QString name = column.trimmed().toUpper();
+    if (!parcelColumns().contains(name))
+        return {};
+    return QStringLiteral("ORDER BY ") + name;
+}
+
+dbase::Result<QList<Parcel>> ReadParcels(dbase::Database& db, qint64 idcon,
+                                         const QString& orderLine) {
+    SqlCondition c;
+    if (idcon >= 0)
+        add(c, QStringLiteral("IDCON = ?"), {idcon});
+    auto r = db.query(QStringLiteral("SELECT * FROM Parcele") + whereClause(c) +
+                          QLatin1Char('\n') + orderLine,
+                      c.params);
+    if (!r)
+        return r.error();
+    QList<Parcel> list;
+    list.reserve(r->rowCount());
+    for (int i = 0; i < r->rowCount(); ++i)
+        list.append(parcelFromRow(*r, i));
+    return list;
+}
+
+dbase::Result<Parcel> ReadParcel(dbase::Database& db, qint64 idparc) {
+    auto r = db.query(QStringLiteral("SELECT * FROM Parcele WHERE IDPARC = ?"), {idparc});
+    if (!r)
+        return r.error();
+    if (r->rowCount() == 0)
+        return notFound(QStringLiteral("Parcele"),
+                        QStringLiteral("Parcela cu id %1 nu exista.").arg(idparc));
+    return parcelFromRow(*r, 0);
+}
+
+dbase::Status RecalcContractArea(dbase::Database& db, qint64 idcon) {
+    return db.exec(QStringLiteral("UPDATE Contract SET SUPRAFT = "
+                                  "(SELECT SUM(100*SUPRAF)/100 FROM Parcele WHERE IDCON = ?) "
+                                  "WHERE IDCON = ?"),
+                   {idcon, idcon});
+}
+
+SqlCondition ParcelListFilter(const ParcelListSearch& s) {
+    SqlCondition c;
+    if (!s.tarlaNr.isEmpty() && s.tarlaNr != kAnyTarla)
+        add(c, QStringLiteral("(P.TARLANR = ?)"), {s.tarlaNr});
+    if (s.parcNr > 0)
+        add(c, QStringLiteral("(P.PARCNR = ?)"), {s.parcNr});
+    if (!s.parcDet.trimmed().isEmpty())
+        add(c, QStringLiteral("(P.PARCDET = ?)"), {s.parcDet.trimmed()});
+    if (s.blocF > 0)
+        add(c, QStringLiteral("(P.BLOCF = ?)"), {s.blocF});
+    if (s.aparcNr > 0)
+        add(c, QStringLiteral("(P.APARCNR = ?)"), {s.aparcNr});
+    return c;
+}
+
+dbase::Result<QList<ParcelListRow>> ReadParcelList(dbase::Database& db,
+                                                   const ParcelListSearch& search,
+                                                   const QDate& today) {
+    SqlCondition c;
+    add(c, QStringLiteral("C.EXPIRA >= ?"), {today});
+    const SqlCondition f = ParcelListFilter(search);
+    if (!f.isEmpty())
+        add(c, f.sql, f.params);
+    const QString sql = QStringLiteral(
+                            "SELECT P.*,\n"
+                            "C.NRCON, C.NRCPER, C.DATACON, C.EXPIRA, C.NUME1, C.CNP1, C.NUME2\n"
+                            "FROM Parcele P JOIN Contract C ON P.IDCON=C.IDCON") +
+                        whereClause(c) + QStringLiteral("\nORDER BY P.TARLANR, P.PARCNR, P.PARCDET");
+    auto r = db.query(sql, c.params);
+    if (!r)
+        return r.error();
+    QList<ParcelListRow> rows;
+    rows.reserve(r->rowCount());
+    for (int i = 0; i < r->rowCount(); ++i) {
+        ParcelListRow row;
+        row.parcel = parcelFromRow(*r, i);
+        const Contract k = contractFromRow(*r, i);
+        row.nrcon = k.nrcon;
+        row.nrcper = k.nrcper;
+        row.datacon = k.datacon;
+        row.expira = k.expira;
+        row.nume1 = k.nume1;
+        row.cnp1 = k.cnp1;
+        row.nume2 = k.nume2;
+        rows.append(row);
+    }
+    return rows;
+}
+
+dbase::Result<QStringList> TarlaNumbers(dbase::Database& db) {
+    auto r = db.query(QStringLiteral(
+        "SELECT DISTINCT TARLANR FROM Parcele WHERE TARLANR <> '' ORDER BY TARLANR"));
+    if (!r)
+        return r.error();
+    QStringList list;
+    for (int i = 0; i < r->rowCount(); ++i)
+        list << r->value(i, 0).toString();
+    return list;
+}
+
+ParcelListTotals ParcelTotals(const QList<ParcelListRow>& rows) {
+    ParcelListTotals t;
+    qint64 tenThousandths = 0;  // summed in whole units of the column so no drift shows
+    for (const ParcelListRow& row : rows) {
+        ++t.rows;
+        tenThousandths += qRound64(row.parcel.supraf * 10000);
+    }
+    t.area = double(tenThousandths) / 10000;
+    return t;
+}
+
+QString AreaText(double area) { return text::formatShortest(area, 4); }
+
+}  // namespace tolvan

@@ -1,0 +1,210 @@
+#include "contracts/core/rtf_rows.h"
+
+#include "platform/text/cp1250.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QList>
+#include <QSaveFile>
+
+namespace tolvan {
+
+namespace {
+
+const QByteArray kRowTag = QByteArrayLiteral("\\irow");
+
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// The last row tag ("\irow" directly followed by digits; "\irowband" is not one) that
+// starts before `limit`, or -1.
+qsizetype lastRowTag(const QByteArray& line, qsizetype limit) {
+    qsizetype found = -1;
+    for (qsizetype pos = line.indexOf(kRowTag); pos >= 0 && pos < limit;
+         pos = line.indexOf(kRowTag, pos + 1)) {
+        const qsizetype after = pos + kRowTag.size();
+        if (after < line.size() && isDigit(line[after]))
+            found = pos;
+    }
+    return found;
+}
+
+// The first "\irow" + exactly `index` (not followed by another digit) at or after `from`.
+qsizetype findRowTag(const QByteArray& line, const QByteArray& index, qsizetype from) {
+    const QByteArray tag = kRowTag + index;
+    for (qsizetype pos = line.indexOf(tag, from); pos >= 0; pos = line.indexOf(tag, pos + 1)) {
+        const qsizetype after = pos + tag.size();
+        if (after >= line.size() || !isDigit(line[after]))
+            return pos;
+    }
+    return -1;
+}
+
+// Every "*" replaced by the row number, except the "\*" that marks an optional destination
+// (a word processor may put one in a cell; numbering it would break the group).
+QByteArray numberRow(const QByteArray& line, const QByteArray& number) {
+    QByteArray out;
+    out.reserve(line.size() + 8);
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        const char c = line[i];
+        if (c == '\\' && i + 1 < line.size()) {
+            out += c;
+            out += line[++i];
+        } else if (c == '*') {
+            out += number;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+QList<QByteArray> splitLines(const QByteArray& bytes) {
+    QList<QByteArray> lines = bytes.split('\n');
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    for (QByteArray& line : lines)
+        if (line.endsWith('\r'))
+            line.chop(1);
+    return lines;
+}
+
+}  // namespace
+
+RtfResult<QByteArray> replicateRtfRows(const QByteArray& rtf, const QByteArray& marker,
+                                       int extraRows, const QString& name) {
+    using R = RtfResult<QByteArray>;
+    QList<QByteArray> lines = splitLines(rtf);
+    const QString markerText = text::fromCp1250(marker);
+
+    int markerLine = -1;
+    for (int i = 0; i < lines.size() && !marker.isEmpty(); ++i)
+        if (lines[i].contains(marker)) {
+            markerLine = i;
+            break;
+        }
+    if (markerLine < 0)
+        return R::fail(name, -1, QStringLiteral("marcajul %1 nu exista").arg(markerText));
+    if (extraRows < 0)
+        return {rtf, {}};
+
+    // The start of the marked row: the nearest row tag before the marker, not looking at
+    // the first line (the document's header).
+    qsizetype markerPos = lines[markerLine].indexOf(marker);
+    int first = -1;
+    qsizetype tagPos = -1;
+    for (int i = markerLine; i >= 1; --i) {
+        tagPos = lastRowTag(lines[i], i == markerLine ? markerPos : lines[i].size());
+        if (tagPos >= 0) {
+            first = i;
+            break;
+        }
+    }
+    if (first < 0)
+        return R::fail(name, -1,
+                       QStringLiteral("randul cu %1 nu este intr-un tabel (lipseste \\irow)")
+                           .arg(markerText));
+    qsizetype digitsEnd = tagPos + kRowTag.size();
+    while (digitsEnd < lines[first].size() && isDigit(lines[first][digitsEnd]))
+        ++digitsEnd;
+    const QByteArray digits = lines[first].mid(tagPos + kRowTag.size(),
+                                               digitsEnd - tagPos - kRowTag.size());
+    bool numberOk = false;
+    const qint64 rowIndex = digits.toLongLong(&numberOk);
+    if (!numberOk || rowIndex > 100000)
+        return R::fail(name, -1, QStringLiteral("indicele de rand \\irow%1 nu este valid")
+                                     .arg(QString::fromLatin1(digits)));
+    const QByteArray nextIndex = QByteArray::number(rowIndex + 1);
+
+    // The end of the marked row: where the next row's tag starts.
+    int last = -1;
+    qsizetype nextPos = -1;
+    for (int i = markerLine; i < lines.size(); ++i) {
+        nextPos = findRowTag(lines[i], nextIndex, i == markerLine ? markerPos : 0);
+        if (nextPos >= 0) {
+            last = i;
+            break;
+        }
+    }
+    if (last < 0)
+        return R::fail(name, -1,
+                       QStringLiteral("randul cu %1 este ultimul rand al tabelului; "
+                                      "nu are dupa el un rand \\irow%2")
+                           .arg(markerText, QString::fromLatin1(nextIndex)));
+
+    // Split the lines so that the marked row holds whole lines. Splitting, rather than
+    // joining the cut text to the neighbouring line, keeps the line end that may be all
+    // that separates a control word from the text after it.
+    if (nextPos > 0) {
+        lines.insert(last + 1, lines[last].mid(nextPos));
+        lines[last].truncate(nextPos);
+    }
+    if (tagPos > 0) {
+        lines.insert(first, lines[first].left(tagPos));
+        lines[first + 1].remove(0, tagPos);
+        ++first;
+        ++last;
+    }
+    const QList<QByteArray> row = lines.mid(first, last - first + 1);
+    int depth = 0;
+    for (const QByteArray& line : row) {
+        depth += rtfBraceDelta(line);
+        // Another index inside means the next tag found belongs to a later table: the
+        // marked row was its table's last, and copying would repeat whatever lies between.
+        for (qsizetype pos = line.indexOf(kRowTag); pos >= 0;
+             pos = line.indexOf(kRowTag, pos + 1)) {
+            qsizetype end = pos + kRowTag.size();
+            while (end < line.size() && isDigit(line[end]))
+                ++end;
+            const QByteArray index = line.mid(pos + kRowTag.size(), end - pos - kRowTag.size());
+            if (!index.isEmpty() && index != digits)
+                return R::fail(name, -1,
+                               QStringLiteral("randul cu %1 este ultimul rand al tabelului; "
+                                              "\\irow%2 urmator este al altui tabel")
+                                   .arg(markerText, QString::fromLatin1(nextIndex)));
+        }
+    }
+    if (depth != 0)
+        return R::fail(name, -1,
+                       QStringLiteral("randul cu %1 nu are acoladele pereche").arg(markerText));
+
+    for (int c = extraRows + 1; c >= 2; --c) {
+        const QByteArray number = QByteArray::number(c);
+        for (int i = row.size() - 1; i >= 0; --i)
+            lines.insert(last + 1, numberRow(row[i], number));
+    }
+    for (int i = first; i <= last; ++i)
+        lines[i] = numberRow(lines[i], "1");
+
+    QByteArray out;
+    for (const QByteArray& line : lines)
+        out += line + "\r\n";
+    return {std::move(out), {}};
+}
+
+bool ReplicateRtfRows(const QString& fileName, const QString& marker, int extraRows,
+                      RtfError* error) {
+    auto failWith = [&](RtfError e) {
+        if (error)
+            *error = std::move(e);
+        return false;
+    };
+    QFile in(fileName);
+    if (!QFileInfo(fileName).isFile() || !in.open(QIODevice::ReadOnly))
+        return failWith({fileName, -1, QStringLiteral("sablonul nu exista")});
+    const QByteArray bytes = in.readAll();
+    in.close();
+    auto result = replicateRtfRows(bytes, text::toCp1250(marker), extraRows, fileName);
+    if (!result)
+        return failWith(result.error);
+    if (extraRows < 0)
+        return true;
+    QSaveFile out(fileName);
+    if (!out.open(QIODevice::WriteOnly) || out.write(*result.value) != result.value->size()
+        || !out.commit())
+        return failWith({fileName, -1, QStringLiteral("nu pot rescrie sablonul")});
+    return true;
+}
+
+}  // namespace tolvan
