@@ -98,6 +98,12 @@ TForm5& WidgetInteraction::form5() {
 }
 
 int WidgetInteraction::message(const QString& title, const QString& text, int buttons, int kind) {
+    // A message asked while another is open (from a timer, during a long operation) gets
+    // a dialog of its own instead of re-entering the one on screen.
+    if (erori().isVisible()) {
+        TErori second;
+        return second.Mesaj(title, text, buttons, kind);
+    }
     return erori().Mesaj(title, text, buttons, kind);
 }
 

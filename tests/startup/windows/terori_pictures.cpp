@@ -3,8 +3,14 @@
 
 #include "startup/windows/terori.h"
 
+#include "platform/widgets/problemballoon.h"
+#include "startup/windows/tcontor.h"
+
 #include <QApplication>
 #include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
 #include <QTimer>
 
 #include <cstdio>
@@ -40,5 +46,23 @@ int main(int argc, char** argv) {
         });
         dialog.Mesaj(QString::fromLatin1(p.title), QString::fromLatin1(p.text), p.buttons, p.kind);
     }
+
+    tolvan::TContor contor;
+    contor.Descr()->setText(QStringLiteral("Salvare date in arhiva..."));
+    contor.ShowProgress();
+    contor.Bar()->setValue(42);
+    QApplication::processEvents();
+    contor.grab().save(folder + QStringLiteral("/tcontor.png"));
+    contor.HideProgress();
+
+    QWidget form;
+    form.resize(360, 120);
+    auto* edit = new QLineEdit(&form);
+    edit->setGeometry(20, 20, 200, 24);
+    form.show();
+    tolvan::ShowProblemBalloon(QStringLiteral("Nu ati scris nicio parola!"), edit);
+    QApplication::processEvents();
+    if (tolvan::ProblemBalloon* balloon = tolvan::ProblemBalloon::current())
+        balloon->grab().save(folder + QStringLiteral("/balloon.png"));
     return 0;
 }

@@ -18,6 +18,7 @@ private slots:
     void init() { setInteraction(&m_interaction); }
     void cleanup() { setInteraction(nullptr); }
     void mesajUsesTheMessageDialog();
+    void messageWhileAnotherIsOpen();
     void progressThroughTheDoor();
     void inputBox();
     void administratorPassword();
@@ -36,6 +37,23 @@ void TstWidgetInteraction::mesajUsesTheMessageDialog() {
     QCOMPARE(Mesaj(QStringLiteral("Stergere"), QStringLiteral("Doriti sa stergeti?"), 3, 3), 7);
     QCOMPARE(caption, QStringLiteral("Confirmare"));
     QCOMPARE(text, QStringLiteral("Doriti sa stergeti?"));
+}
+
+void TstWidgetInteraction::messageWhileAnotherIsOpen() {
+    int inner = -1;
+    QWidget* outerDialog = nullptr;
+    onNextModal([&](QWidget* outer) {
+        outerDialog = outer;
+        onNextModal([&](QWidget* d) {
+            if (d == outerDialog)
+                return;  // the inner question never came up; the outer answer will show it
+            QTest::mouseClick(d->findChild<QPushButton*>(QStringLiteral("BE1")), Qt::LeftButton);
+        });
+        inner = Mesaj(QStringLiteral("A doua"), QStringLiteral("Continuati?"), 3, 3);
+        QTest::mouseClick(outer->findChild<QPushButton*>(QStringLiteral("BE4")), Qt::LeftButton);
+    });
+    QCOMPARE(Mesaj(QStringLiteral("Prima"), QStringLiteral("Mesaj"), 4, 2), 1);
+    QCOMPARE(inner, 6);
 }
 
 void TstWidgetInteraction::progressThroughTheDoor() {
