@@ -3,6 +3,7 @@
 #include "platform/dbase/table.h"
 #include "platform/text/cp1250.h"
 
+#include <QFile>
 #include <QFileInfo>
 
 #include <sqlite3.h>
@@ -12,7 +13,10 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <memory>
+#include <sys/stat.h>
+#include <time.h>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,9 +38,25 @@ const std::array<std::string, 256>& utf8Table() {
     return table;
 }
 
+// The records of a table as one statement reads them, and the equality indexes built over
+// them. Shared between statements while the file is provably unchanged (see tableImage()).
+struct Image {
+    std::unique_ptr<char[]> bytes;
+    quint32 count = 0;
+    struct Index {
+        std::vector<std::pair<double, quint32>> num;
+        std::vector<std::pair<std::string_view, quint32>> text;
+    };
+    std::map<int, std::shared_ptr<const Index>> indexes;  // by column
+};
+
 struct Vtab : sqlite3_vtab {
     std::unique_ptr<Table> table;
     QString path;
+    // Kept from an earlier statement, with what the file looked like when it was read.
+    std::shared_ptr<Image> cached;
+    struct stat cachedStat {};
+    quint64 cachedGeneration = 0;
 };
 
 enum Plan { kScan = 0, kRowid = 1, kEqBase = 1000 };
@@ -44,23 +64,16 @@ enum Plan { kScan = 0, kRowid = 1, kEqBase = 1000 };
 struct Cursor : sqlite3_vtab_cursor {
     Vtab* vt = nullptr;
     bool snapshotTaken = false;
-    quint32 count = 0;  // records visible when the statement first read the table
+    std::shared_ptr<Image> image;  // read once per statement
     int plan = kScan;
-    // Scan: a block of consecutive records.
-    std::vector<char> block;
-    quint32 blockFirst = 0, blockCount = 0;
-    // Equality lookups: the whole table in memory and a sorted index over one column.
-    std::vector<char> image;
+    std::shared_ptr<const Image::Index> index;
     int indexedColumn = -1;
-    std::vector<std::pair<double, quint32>> numIndex;
-    std::vector<std::pair<std::string_view, quint32>> textIndex;
     std::vector<quint32> matches;
     size_t matchPos = 0;
     // Current row.
     quint32 current = 0;
     const char* rec = nullptr;
     bool eof = true;
-    std::vector<char> single;  // the record of a rowid lookup
 };
 
 int setError(sqlite3_vtab* vt, const QString& message) {
@@ -176,38 +189,70 @@ int xClose(sqlite3_vtab_cursor* p) {
     return SQLITE_OK;
 }
 
-// Counts once per statement: a cursor lives for one statement.
+constexpr qint64 kMaxCachedBytes = qint64(512) << 20;
+// A file modified this recently may change again within its timestamp's granularity (coarse
+// kernel clocks, two-second network file systems) without its mtime moving.
+constexpr qint64 kSettledNs = qint64(3) * 1000 * 1000 * 1000;
+
+bool sameFile(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
+           a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
+           a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+}
+
+// The records of the table for one statement: read from the file, or the copy an earlier
+// statement read when size, times, inode, record count and this handle's writes all show the
+// file unchanged since.
+int tableImage(Cursor* c) {
+    Vtab* vt = c->vt;
+    Table& t = *vt->table;
+    auto n = t.recordCount();
+    if (!n)
+        return setError(vt, n.error());
+    struct stat st {};
+    const bool statOk = ::stat(QFile::encodeName(vt->path).constData(), &st) == 0;
+    if (statOk && vt->cached && vt->cached->count == *n && sameFile(st, vt->cachedStat) &&
+        vt->cachedGeneration == t.writeGeneration() && !t.inTransaction()) {
+        c->image = vt->cached;
+        return SQLITE_OK;
+    }
+    vt->cached.reset();
+    auto img = std::make_shared<Image>();
+    const size_t bytes = size_t(*n) * t.header().recordLength;
+    img->bytes.reset(new char[bytes ? bytes : 1]);
+    img->count = *n;
+    if (auto s = t.readRecords(0, *n, img->bytes.get()); !s)
+        return setError(vt, s.error());
+    struct timespec now {};
+    clock_gettime(CLOCK_REALTIME, &now);
+    const qint64 ageNs = (qint64(now.tv_sec) - st.st_mtim.tv_sec) * 1000000000LL +
+                         (now.tv_nsec - st.st_mtim.tv_nsec);
+    if (statOk && ageNs > kSettledNs && qint64(bytes) <= kMaxCachedBytes && !t.inTransaction()) {
+        vt->cached = img;
+        vt->cachedStat = st;
+        vt->cachedGeneration = t.writeGeneration();
+    }
+    c->image = std::move(img);
+    return SQLITE_OK;
+}
+
 int takeSnapshot(Cursor* c) {
     if (c->snapshotTaken)
         return SQLITE_OK;
-    auto n = c->vt->table->recordCount();
-    if (!n)
-        return setError(c->vt, n.error());
-    c->count = *n;
+    if (int rc = tableImage(c); rc != SQLITE_OK)
+        return rc;
     c->snapshotTaken = true;
     return SQLITE_OK;
 }
 
-int loadBlock(Cursor* c, quint32 first) {
-    const int L = c->vt->table->header().recordLength;
-    const quint32 per = std::max<quint32>(1, quint32((1 << 20) / L));
-    const quint32 k = std::min(per, c->count - first);
-    c->block.resize(size_t(k) * L);
-    if (auto s = c->vt->table->readRecords(first, k, c->block.data()); !s)
-        return setError(c->vt, s.error());
-    c->blockFirst = first;
-    c->blockCount = k;
-    return SQLITE_OK;
+const char* recordAt(const Cursor* c, quint32 i) {
+    return c->image->bytes.get() + size_t(i) * c->vt->table->header().recordLength;
 }
 
 // Positions the scan on the first live record at or after `i`.
 int scanFrom(Cursor* c, quint32 i) {
-    const int L = c->vt->table->header().recordLength;
-    for (; i < c->count; ++i) {
-        if (i < c->blockFirst || i >= c->blockFirst + c->blockCount)
-            if (int rc = loadBlock(c, i); rc != SQLITE_OK)
-                return rc;
-        const char* r = c->block.data() + size_t(i - c->blockFirst) * L;
+    for (; i < c->image->count; ++i) {
+        const char* r = recordAt(c, i);
         if (r[0] != '*') {
             c->current = i;
             c->rec = r;
@@ -222,40 +267,42 @@ int scanFrom(Cursor* c, quint32 i) {
 bool blankByte(char ch) { return ch == ' ' || ch == '\0'; }
 
 std::string_view trimmedText(const char* p, int width) {
+    static const std::string kBlanks(256, ' ');
+    if (width > 0 && !blankByte(p[width - 1]))
+        return {p, size_t(width)};
+    if (width <= 256 && std::memcmp(p, kBlanks.data(), size_t(width)) == 0)
+        return {};  // wide blank columns are common: compare them in one go
     int e = width;
     while (e > 0 && blankByte(p[e - 1]))
         --e;
     return {p, size_t(e)};
 }
 
-int buildIndex(Cursor* c, int col) {
-    const Table& t = *c->vt->table;
-    const int L = t.header().recordLength;
-    if (c->image.empty() && c->count) {
-        c->image.resize(size_t(c->count) * L);
-        if (auto s = c->vt->table->readRecords(0, c->count, c->image.data()); !s)
-            return setError(c->vt, s.error());
-    }
-    const Field& f = t.fields()[col];
-    c->indexedColumn = col;
-    c->numIndex.clear();
-    c->textIndex.clear();
-    for (quint32 i = 0; i < c->count; ++i) {
-        const char* r = c->image.data() + size_t(i) * L;
-        if (r[0] == '*')
-            continue;
-        if (f.isNumber()) {
-            bool ok = true;
-            auto v = parseNumberBytes(r + f.offset, f.width, &ok);
-            if (v)
-                c->numIndex.emplace_back(*v == 0 ? 0.0 : *v, i);
-        } else {
-            c->textIndex.emplace_back(trimmedText(r + f.offset, f.width), i);
+void useIndex(Cursor* c, int col) {
+    Image& img = *c->image;
+    auto it = img.indexes.find(col);
+    if (it == img.indexes.end()) {
+        const Field& f = c->vt->table->fields()[col];
+        auto idx = std::make_shared<Image::Index>();
+        for (quint32 i = 0; i < img.count; ++i) {
+            const char* r = recordAt(c, i);
+            if (r[0] == '*')
+                continue;
+            if (f.isNumber()) {
+                bool ok = true;
+                auto v = parseNumberBytes(r + f.offset, f.width, &ok);
+                if (v)
+                    idx->num.emplace_back(*v == 0 ? 0.0 : *v, i);
+            } else {
+                idx->text.emplace_back(trimmedText(r + f.offset, f.width), i);
+            }
         }
+        std::sort(idx->num.begin(), idx->num.end());
+        std::sort(idx->text.begin(), idx->text.end());
+        it = img.indexes.emplace(col, std::move(idx)).first;
     }
-    std::sort(c->numIndex.begin(), c->numIndex.end());
-    std::sort(c->textIndex.begin(), c->textIndex.end());
-    return SQLITE_OK;
+    c->index = it->second;
+    c->indexedColumn = col;
 }
 
 // The key a value would have in column `f`, as SQLite compares it; false when nothing can match.
@@ -296,9 +343,8 @@ int nextMatch(Cursor* c) {
         c->eof = true;
         return SQLITE_OK;
     }
-    const int L = c->vt->table->header().recordLength;
     c->current = c->matches[c->matchPos++];
-    c->rec = c->image.data() + size_t(c->current) * L;
+    c->rec = recordAt(c, c->current);
     c->eof = false;
     return SQLITE_OK;
 }
@@ -313,24 +359,20 @@ int xFilter(sqlite3_vtab_cursor* p, int idxNum, const char*, int argc, sqlite3_v
         if (argc < 1 || sqlite3_value_numeric_type(argv[0]) != SQLITE_INTEGER)
             return SQLITE_OK;
         const sqlite3_int64 id = sqlite3_value_int64(argv[0]);
-        if (id < 1 || id > c->count)
+        if (id < 1 || id > c->image->count)
             return SQLITE_OK;
-        const int L = c->vt->table->header().recordLength;
-        c->single.resize(size_t(L));
-        if (auto s = c->vt->table->readRecords(quint32(id - 1), 1, c->single.data()); !s)
-            return setError(c->vt, s.error());
-        if (c->single[0] == '*')
+        const char* r = recordAt(c, quint32(id - 1));
+        if (r[0] == '*')
             return SQLITE_OK;
         c->current = quint32(id - 1);
-        c->rec = c->single.data();
+        c->rec = r;
         c->eof = false;
         return SQLITE_OK;
     }
     if (idxNum >= kEqBase) {
         const int col = idxNum - kEqBase;
         if (c->indexedColumn != col)
-            if (int rc = buildIndex(c, col); rc != SQLITE_OK)
-                return rc;
+            useIndex(c, col);
         c->matches.clear();
         c->matchPos = 0;
         const Field& f = c->vt->table->fields()[col];
@@ -338,14 +380,15 @@ int xFilter(sqlite3_vtab_cursor* p, int idxNum, const char*, int argc, sqlite3_v
         std::string text;
         if (argc >= 1 && lookupKey(f, argv[0], &num, &text)) {
             if (f.isNumber()) {
-                auto it = std::lower_bound(c->numIndex.begin(), c->numIndex.end(),
-                                           std::make_pair(num, quint32(0)));
-                for (; it != c->numIndex.end() && it->first == num; ++it)
+                const auto& ix = c->index->num;
+                auto it = std::lower_bound(ix.begin(), ix.end(), std::make_pair(num, quint32(0)));
+                for (; it != ix.end() && it->first == num; ++it)
                     c->matches.push_back(it->second);
             } else {
-                auto it = std::lower_bound(c->textIndex.begin(), c->textIndex.end(),
+                const auto& ix = c->index->text;
+                auto it = std::lower_bound(ix.begin(), ix.end(),
                                            std::make_pair(std::string_view(text), quint32(0)));
-                for (; it != c->textIndex.end() && it->first == text; ++it)
+                for (; it != ix.end() && it->first == text; ++it)
                     c->matches.push_back(it->second);
             }
         }
@@ -392,6 +435,10 @@ int xColumn(sqlite3_vtab_cursor* p, sqlite3_context* ctx, int col) {
     switch (f.type) {
     case 'C': {
         const std::string_view sv = trimmedText(v, f.width);
+        if (sv.empty()) {
+            sqlite3_result_text(ctx, "", 0, SQLITE_STATIC);  // most wide columns are blank
+            return SQLITE_OK;
+        }
         bool ascii = true;
         for (char ch : sv)
             if (quint8(ch) >= 0x80 || ch == '\0') {
@@ -411,8 +458,13 @@ int xColumn(sqlite3_vtab_cursor* p, sqlite3_context* ctx, int col) {
         return SQLITE_OK;
     }
     case 'N': case 'F': {
-        if (f.isInteger()) {
-            // Fast path for whole numbers: blanks, optional sign, digits.
+        // Fast path for plain decimals: blanks, optional sign, digits, optional point and
+        // digits. Up to 15 digits the integer and 10^d are exact doubles, so one division
+        // gives the correctly rounded value, the same as strtod.
+        {
+            static constexpr double kPow10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8,
+                                                1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16,
+                                                1e17, 1e18};
             int i = 0;
             while (i < f.width && blankByte(v[i]))
                 ++i;
@@ -424,16 +476,33 @@ int xColumn(sqlite3_vtab_cursor* p, sqlite3_context* ctx, int col) {
             if (v[i] == '-' || v[i] == '+')
                 neg = v[i++] == '-';
             sqlite3_int64 n = 0;
-            int digits = 0;
-            while (i < f.width && v[i] >= '0' && v[i] <= '9') {
-                n = n * 10 + (v[i++] - '0');
-                ++digits;
+            int digits = 0, fraction = -1;
+            for (; i < f.width; ++i) {
+                if (v[i] >= '0' && v[i] <= '9') {
+                    n = n * 10 + (v[i] - '0');
+                    ++digits;
+                    if (fraction >= 0)
+                        ++fraction;
+                } else if (v[i] == '.' && fraction < 0) {
+                    fraction = 0;
+                } else {
+                    break;
+                }
             }
             int j = i;
             while (j < f.width && blankByte(v[j]))
                 ++j;
-            if (digits > 0 && j == f.width) {
-                sqlite3_result_int64(ctx, neg ? -n : n);
+            if (digits > 0 && digits <= 15 && j == f.width) {
+                if (neg)
+                    n = -n;
+                if (f.isInteger() && fraction <= 0)
+                    sqlite3_result_int64(ctx, n);
+                else if (fraction <= 0)
+                    f.isInteger() ? sqlite3_result_int64(ctx, n) : sqlite3_result_double(ctx, double(n));
+                else if (f.isInteger())
+                    sqlite3_result_int64(ctx, sqlite3_int64(std::llround(double(n) / kPow10[fraction])));
+                else
+                    sqlite3_result_double(ctx, double(n) / kPow10[fraction]);
                 return SQLITE_OK;
             }
         }

@@ -355,6 +355,7 @@ Status Table::writeRecord(quint32 index, const char* record) {
         if (auto s = saveBeforeImage(index, current.constData()); !s)
             return s;
         const qint64 at = m_header.recordOffset(index);
+        ++m_generation;
         if (!pwriteAll(m_fd, record, m_header.recordLength, at))
             return ioError(m_path, at, QStringLiteral("inregistrarea nu poate fi scrisa"));
         return {};
@@ -426,6 +427,7 @@ Status Table::appendRaw(const QByteArray& records, quint32* firstIndex) {
         QByteArray buf = records;
         buf.append(kEndOfFile);
         const qint64 at = m_header.recordOffset(m_txCount);
+        ++m_generation;
         if (!pwriteAll(m_fd, buf.constData(), size_t(buf.size()), at))
             return ioError(m_path, at, QStringLiteral("inregistrarea nu poate fi adaugata"));
         if (firstIndex)
@@ -512,6 +514,7 @@ Status Table::commit() {
 
 Status Table::restoreUndo(size_t downTo) {
     Status result;
+    ++m_generation;
     while (m_undo.size() > downTo) {
         const Undo& u = *m_undo.back();
         const qint64 at = m_header.recordOffset(u.index);
@@ -527,6 +530,7 @@ Status Table::rollback() {
     if (!m_inTx)
         return {};
     Status result = restoreUndo(0);
+    ++m_generation;
     if (m_txAppended) {
         if (m_txPublished)
             if (auto s = publishCount(m_txBaseCount); !s && result)

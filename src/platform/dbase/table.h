@@ -71,6 +71,10 @@ public:
     Status rollbackTo(int mark);     // undoes everything after the mark, keeps the transaction
     void releaseSavepoint(int mark); // forgets the mark and every later one
 
+    // Changes with every write or undo by this handle, so readers can tell whether data they
+    // keep from an earlier statement is still what this handle would read.
+    quint64 writeGeneration() const { return m_generation; }
+
     // fdatasync around the count update (default on). Off only for scratch tables.
     void setSyncWrites(bool on) { m_sync = on; }
     // How long writes wait for a lock held elsewhere before failing (default 10 s).
@@ -95,6 +99,7 @@ private:
     Mode m_mode = ReadOnly;
     Header m_header;
     bool m_sync = true;
+    quint64 m_generation = 0;
     int m_lockTimeoutMs = 10000;
     bool m_inTx = false;
     bool m_autoTx = false;

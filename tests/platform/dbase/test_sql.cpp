@@ -142,7 +142,7 @@ TEST_F(DbaseSql, DeleteMarksRowsAndUpdateKeepsOtherColumns) {
     auto t = Table::open(path(QStringLiteral("Contract.dbf")), Table::ReadOnly);
     EXPECT_EQ(*(*t)->recordCount(), 3u);
     bool deleted = false;
-    (*t)->read(1, &deleted);
+    ASSERT_TRUE((*t)->read(1, &deleted));
     EXPECT_TRUE(deleted);
     t->reset();
     // Only pack removes deleted rows; rowids then follow the new positions.

@@ -83,7 +83,7 @@ TEST_F(DbaseTable, AppendsUpdatesDeletesAndReadsBack) {
     EXPECT_FALSE(deleted);
     EXPECT_EQ((*r)[1].toString(), QStringLiteral("IOANA"));
     EXPECT_DOUBLE_EQ((*r)[2].toDouble(), 2.25);
-    t->read(0, &deleted);
+    ASSERT_TRUE(t->read(0, &deleted));
     EXPECT_TRUE(deleted);
 
     const QByteArray bytes = fileBytes(m_path);
