@@ -14,6 +14,7 @@
 #include <climits>
 #include <cmath>
 #include <map>
+#include <set>
 
 namespace tolvan::xls {
 
@@ -55,17 +56,16 @@ struct Cell {
     std::shared_ptr<xls::Formula> f;
 };
 
-constexpr int kStale = -2;
 constexpr int kUnbounded = INT_MAX;
 
 struct Row {
     bool hasRecord = false;
     QByteArray rec;  // ROW data; its row and column bounds are rewritten on save
     std::map<int, Cell> cells;
-    // Largest row and column referenced by this row's formulas, to skip rows an edit
-    // cannot touch; kStale when it must be recomputed.
-    int maxRefRow = kStale;
-    int maxRefCol = kStale;
+    // Largest row and column referenced by this row's formulas (-1: none, kUnbounded: not
+    // known), so edits skip rows they cannot touch.
+    int maxRefRow = -1;
+    int maxRefCol = -1;
 };
 
 struct ColEntry {
@@ -97,6 +97,9 @@ struct Sheet {
     int defColWidth = 8;
     int standardWidth = -1;
     int defaultRowHeight = 255;
+    // Rows whose formulas reach below themselves (or cannot be bounded): the only rows above
+    // a row edit whose formulas can change, so inserting near the end stays cheap.
+    std::set<int> forward;
 };
 
 QString hex4(int v)
@@ -347,7 +350,8 @@ struct Workbook::Impl {
                      const std::vector<Area>& blockMerges,
                      const std::array<ColEntry, 256>& colsBefore);
     void noteUnknown(const Sheet& s, int row, int col);
-    void refreshExtent(Row& r);
+    void indexRow(Sheet& s, int rowNo, Row& r);
+    void editFormulas(Sheet& owner, bool here, int rowNo, Row& row, const AxisEdit& e);
 };
 
 // --- reading ---------------------------------------------------------------------------
@@ -915,6 +919,8 @@ bool Workbook::Impl::parseSheet(Sheet& sheet, const std::vector<Rec>& recs)
         if (rebaseShared(c.f->tokens, c.f->tokens.size(), row, col) == TokenResult::Unknown)
             noteUnknown(sheet, row, col);
     }
+    for (auto& [rowNo, row] : sheet.rows)
+        indexRow(sheet, rowNo, row);
     return true;
 }
 
@@ -1315,7 +1321,8 @@ Cell* Workbook::Impl::cellForWrite(int sheetIndex, int row, int col)
     Cell& c = it->second;
     if (c.kind == Cell::Formula) {
         c.f.reset();
-        r.maxRefRow = r.maxRefCol = kStale;
+        c.kind = Cell::Blank;
+        indexRow(*s, row, r);
     }
     c.kind = Cell::Blank;
     modified = true;
@@ -1451,10 +1458,8 @@ CellValue Workbook::Impl::valueOf(const Cell& c) const
     return v;
 }
 
-void Workbook::Impl::refreshExtent(Row& r)
+void Workbook::Impl::indexRow(Sheet& s, int rowNo, Row& r)
 {
-    if (r.maxRefRow != kStale)
-        return;
     int mr = -1, mc = -1;
     for (const auto& [col, c] : r.cells) {
         if (c.kind != Cell::Formula)
@@ -1469,6 +1474,51 @@ void Workbook::Impl::refreshExtent(Row& r)
     }
     r.maxRefRow = mr;
     r.maxRefCol = mc;
+    if (mr > rowNo)
+        s.forward.insert(rowNo);
+    else
+        s.forward.erase(rowNo);
+}
+
+void Workbook::Impl::editFormulas(Sheet& owner, bool here, int rowNo, Row& row,
+                                  const AxisEdit& e)
+{
+    const int extent = e.rows ? row.maxRefRow : row.maxRefCol;
+    if (extent < e.at)
+        return;
+    bool changed = false;
+    for (auto& [col, c] : row.cells) {
+        if (c.kind != Cell::Formula)
+            continue;
+        Formula& f = *c.f;
+        const TokenResult res = xls::applyEdit(f.tokens, f.tokens.size(), e, here, ixtiSheet);
+        if (res == TokenResult::Unknown)
+            noteUnknown(owner, rowNo, col);
+        changed |= res == TokenResult::Changed;
+        for (Rec& t : f.tail) {
+            if ((t.id != kArray && t.id != kTable) || t.data.size() < 6 || !here)
+                continue;
+            int a = e.rows ? u16(t.data, 0) : quint8(t.data[4]);
+            int b = e.rows ? u16(t.data, 2) : quint8(t.data[5]);
+            if (moveBlock(e, &a, &b)) {
+                if (e.rows) {
+                    put16(t.data, 0, a);
+                    put16(t.data, 2, b);
+                } else {
+                    t.data[4] = char(a);
+                    t.data[5] = char(b);
+                }
+            }
+            if (t.id == kArray && t.data.size() >= 14 && t.data.size() >= 14 + u16(t.data, 12)) {
+                QByteArray tok = t.data.mid(14, u16(t.data, 12));
+                if (xls::applyEdit(tok, tok.size(), e, true, ixtiSheet) == TokenResult::Changed)
+                    t.data.replace(14, tok.size(), tok);
+            }
+            changed = true;
+        }
+    }
+    if (changed)
+        indexRow(owner, rowNo, row);
 }
 
 // Moves cells, rows, widths, merged areas and every reference for one structural edit.
@@ -1478,11 +1528,7 @@ void Workbook::Impl::applyEdit(const AxisEdit& e)
     modified = true;
     if (e.rows) {
         std::map<int, Row> moved;
-        for (auto it = s.rows.begin(); it != s.rows.end();) {
-            if (it->first < e.at) {
-                ++it;
-                continue;
-            }
+        for (auto it = s.rows.lower_bound(e.at); it != s.rows.end();) {
             const int np = e.movePosition(it->first);
             auto node = s.rows.extract(it++);
             if (np >= 0) {
@@ -1491,6 +1537,14 @@ void Workbook::Impl::applyEdit(const AxisEdit& e)
             }
         }
         s.rows.merge(moved);
+        std::vector<int> keys;
+        for (auto it = s.forward.lower_bound(e.at); it != s.forward.end();) {
+            const int np = e.movePosition(*it);
+            it = s.forward.erase(it);
+            if (np >= 0)
+                keys.push_back(np);
+        }
+        s.forward.insert(keys.begin(), keys.end());
     } else {
         for (auto& [r, row] : s.rows) {
             std::map<int, Cell> moved;
@@ -1523,53 +1577,32 @@ void Workbook::Impl::applyEdit(const AxisEdit& e)
     }
     s.merges = merges;
 
-    // Formulas: 2-D references on the edited sheet, 3-D ones anywhere, names.
+    // Formulas: 2-D references on the edited sheet, 3-D ones anywhere, names. A row edit
+    // touches the rows at and below it and the rows above that reach down into it.
     for (size_t si = 0; si < sheets.size(); ++si) {
         Sheet& other = sheets[si];
         const bool here = int(si) == e.sheet;
-        for (auto& [rowNo, row] : other.rows) {
-            refreshExtent(row);
-            const int extent = e.rows ? row.maxRefRow : row.maxRefCol;
-            if (extent < e.at)
-                continue;
-            bool changed = false;
-            for (auto& [col, c] : row.cells) {
-                if (c.kind != Cell::Formula)
-                    continue;
-                Formula& f = *c.f;
-                const TokenResult res = xls::applyEdit(f.tokens, f.tokens.size(), e, here, ixtiSheet);
-                if (res == TokenResult::Unknown)
-                    noteUnknown(other, rowNo, col);
-                changed |= res == TokenResult::Changed;
-                for (Rec& t : f.tail) {
-                    if (t.id != kArray && t.id != kTable)
-                        continue;
-                    if (t.data.size() < 6 || !here)
-                        continue;
-                    int a = e.rows ? u16(t.data, 0) : quint8(t.data[4]);
-                    int b = e.rows ? u16(t.data, 2) : quint8(t.data[5]);
-                    if (moveBlock(e, &a, &b)) {
-                        if (e.rows) {
-                            put16(t.data, 0, a);
-                            put16(t.data, 2, b);
-                        } else {
-                            t.data[4] = char(a);
-                            t.data[5] = char(b);
-                        }
-                    }
-                    if (t.id == kArray && t.data.size() >= 14
-                        && t.data.size() >= 14 + u16(t.data, 12)) {
-                        QByteArray tok = t.data.mid(14, u16(t.data, 12));
-                        if (xls::applyEdit(tok, tok.size(), e, true, ixtiSheet)
-                            == TokenResult::Changed)
-                            t.data.replace(14, tok.size(), tok);
-                    }
-                    changed = true;
-                }
-            }
-            if (changed)
-                row.maxRefRow = row.maxRefCol = kStale;
+        if (!e.rows) {
+            for (auto& [rowNo, row] : other.rows)
+                editFormulas(other, here, rowNo, row, e);
+            continue;
         }
+        std::vector<int> visit;
+        for (int r : other.forward) {
+            if (here && r >= e.at)
+                break;
+            auto found = other.rows.find(r);
+            if (found != other.rows.end() && (here || found->second.maxRefRow == kUnbounded))
+                visit.push_back(r);
+        }
+        for (int r : visit) {
+            auto found = other.rows.find(r);
+            if (found != other.rows.end())
+                editFormulas(other, here, r, found->second, e);
+        }
+        if (here)
+            for (auto it = other.rows.lower_bound(e.at); it != other.rows.end(); ++it)
+                editFormulas(other, here, it->first, it->second, e);
     }
     for (int idx : nameRecords) {
         QByteArray& d = globals[idx].data;
@@ -1671,7 +1704,8 @@ void Workbook::Impl::copyRows(int sheetIndex, const AxisEdit& e, int first, int 
                 }
                 copy.cells.emplace(col, std::move(nc));
             }
-            s.rows[dest] = std::move(copy);
+            Row& placed = s.rows[dest] = std::move(copy);
+            indexRow(s, dest, placed);
         }
         for (const Area& a : blockMerges) {
             const int base = e.at + k * height - first;
@@ -1718,7 +1752,9 @@ void Workbook::Impl::copyColumns(int sheetIndex, const AxisEdit& e, int first, i
                             == TokenResult::Unknown)
                             noteUnknown(s, rowNo, dest);
                     }
-                    row.maxRefRow = row.maxRefCol = kStale;
+                    row.cells[dest] = std::move(nc);
+                    indexRow(s, rowNo, row);
+                    continue;
                 }
                 row.cells[dest] = std::move(nc);
             }
