@@ -1,0 +1,70 @@
+// tolvan-cli: words, checks, counters and settings, as a script would call them.
+
+#include "cli/cli_runner.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using tolvan::test::runCli;
+
+namespace {
+
+struct Case {
+    const char* name;
+    QStringList args;
+    int exitCode;
+    const char* out;
+};
+
+class CliStartupTest : public ::testing::Test {
+protected:
+    QTemporaryDir home;
+};
+
+TEST_F(CliStartupTest, Answers) {
+    const Case cases[] = {
+        {"amount", {"words", "amount", "1234.5"}, 0,
+         "unamiidouasutetreizecisipatru lei si cincizeci bani\n"},
+        {"amount cut to bani", {"words", "amount", "1234.567"}, 0,
+         "unamiidouasutetreizecisipatru lei si cincizecisisase bani\n"},
+        {"number masculine", {"words", "number", "22", "1"}, 0, "douazecisidoi\n"},
+        {"number feminine", {"words", "number", "2", "0"}, 0, "doua\n"},
+        {"valid cnp", {"check", "cnp", "1800101221144"}, 0, "true\n"},
+        {"cnp on 30 February", {"check", "cnp", "1800230221144"}, 0, "false\n"},
+        {"cif with RO", {"check", "cif", "RO 18547290"}, 0, "true\n"},
+        {"phone", {"check", "phone", "0722 123 456"}, 0, "true\n"},
+        {"email two dots", {"check", "email", "ion@mail.name.ro"}, 0, "false\n"},
+        {"unknown check", {"check", "iban", "x"}, 2, ""},
+        {"unknown command", {"frobnicate"}, 2, ""},
+        {"missing argument", {"words", "number", "12"}, 2, ""},
+        {"form not a number", {"words", "number", "12", "x"}, 2, ""},
+    };
+    for (const Case& c : cases) {
+        const auto r = runCli(home.path(), c.args);
+        EXPECT_EQ(r.exitCode, c.exitCode) << c.name << ": " << r.err.toStdString();
+        EXPECT_EQ(r.out.toStdString(), c.out) << c.name;
+    }
+}
+
+TEST_F(CliStartupTest, CountersAndSettings) {
+    EXPECT_EQ(runCli(home.path(), {"counter", "next", "IDCON"}).out, "1\n");
+    EXPECT_EQ(runCli(home.path(), {"counter", "next", "IDCON"}).out, "2\n");
+    EXPECT_EQ(runCli(home.path(), {"counter", "peek", "IDCON"}).out, "3\n");
+    EXPECT_EQ(runCli(home.path(), {"counter", "set", "IDCON", "40"}).exitCode, 0);
+    EXPECT_EQ(runCli(home.path(), {"counter", "next", "IDCON"}).out, "40\n");
+    EXPECT_EQ(runCli(home.path(), {"counter", "set", "IDCON", "abc"}).exitCode, 2);
+
+    EXPECT_EQ(runCli(home.path(), {"setting", "set", "CONST", "COMUNA", "ŞTEFĂNEŞTI"}).exitCode, 0);
+    EXPECT_EQ(runCli(home.path(), {"setting", "get", "const", "comuna"}).out, "ŞTEFĂNEŞTI\n");
+    QFile file(home.path() + "/Data/Tolvan.set");
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll().contains("COMUNA=\xAA" "TEF\xC3" "NE\xAA" "TI"));  // Windows-1250 on disk
+
+    EXPECT_EQ(runCli(home.path(), {"machine", "set", "SERVER", "/srv/date"}).exitCode, 0);
+    EXPECT_EQ(runCli(home.path(), {"machine", "get", "server"}).out, "/srv/date\n");
+    EXPECT_TRUE(QFile::exists(home.path() + "/cfg/VUD.dII"));
+    EXPECT_EQ(runCli(home.path(), {"setting", "get", "CONST"}).exitCode, 2);
+}
+
+}  // namespace
