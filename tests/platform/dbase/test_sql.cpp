@@ -1,6 +1,7 @@
 #include "platform/dbase/database.h"
 #include "platform/dbase/table.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -201,6 +202,27 @@ TEST_F(DbaseSql, ChangesByAnotherHandleShowAtTheNextStatement) {
     EXPECT_EQ(m_db->scalar(QStringLiteral("SELECT NUME1 FROM Contract"))->toString(), QStringLiteral("B"));
 }
 
+// What one statement read may serve the next only while the file shows no change; an
+// in-place update by another handle keeps size and count but moves the file's times.
+TEST_F(DbaseSql, AKeptCopyIsDroppedWhenAnotherHandleUpdatesInPlace) {
+    const QString file = path(QStringLiteral("Contract.dbf"));
+    {
+        auto t = Table::open(file);
+        ASSERT_TRUE((*t)->append({{qint64(1), QStringLiteral("VECHI"), QVariant(), QVariant(), QVariant()}}));
+    }
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
+    f.close();
+    const QString sql = QStringLiteral("SELECT NUME1 FROM Contract WHERE IDCON = 1");
+    EXPECT_EQ(m_db->scalar(sql)->toString(), QStringLiteral("VECHI"));
+    EXPECT_EQ(m_db->scalar(sql)->toString(), QStringLiteral("VECHI"));
+    auto other = Table::open(file);
+    ASSERT_TRUE((*other)->updateField(0, 1, QStringLiteral("NOU")));
+    EXPECT_EQ(m_db->scalar(sql)->toString(), QStringLiteral("NOU"));
+    EXPECT_EQ(m_db->scalar(QStringLiteral("SELECT count(*) FROM Contract WHERE NUME1 = 'NOU'"))->toInt(), 1);
+}
+
 TEST_F(DbaseSql, EqualityJoinsUseAnIndexAndMatchNativeTables) {
     constexpr int kContracts = 3000, kParcels = 15000;
     {
@@ -230,6 +252,12 @@ TEST_F(DbaseSql, EqualityJoinsUseAnIndexAndMatchNativeTables) {
     for (int i = 0; i < native.rowCount(); ++i)
         ASSERT_EQ(viaModule.row(i), native.row(i)) << i;
     EXPECT_LT(ms, 2000) << "a nested full scan would take minutes";
+    bool indexed = false;
+    const QueryResult plan = query(QStringLiteral("EXPLAIN QUERY PLAN ") +
+                                   join.arg(QStringLiteral("Parcele"), QStringLiteral("Contract")));
+    for (int i = 0; i < plan.rowCount(); ++i)
+        indexed = indexed || plan.value(i, "detail").toString().contains(QStringLiteral("VIRTUAL TABLE INDEX 10"));
+    EXPECT_TRUE(indexed) << "the inner table is searched by its IDCON index";
     // Text keys, and a text parameter against a numeric column.
     EXPECT_EQ(m_db->scalar(QStringLiteral("SELECT count(*) FROM Parcele WHERE TARLANR = ?"), {QStringLiteral("T3")})->toInt(),
               (kParcels + 4) / 7);
