@@ -629,7 +629,7 @@ bool Workbook::Impl::parseSheet(Sheet& sheet, const std::vector<Rec>& recs)
         return true;
     }
     bool haveIndex = false, haveCols = false, haveDims = false, haveCells = false,
-         haveMerged = false;
+         haveMerged = false, haveWindow = false;
     struct Shared {
         Area range;
         QByteArray tokens, extra;
@@ -869,9 +869,21 @@ bool Workbook::Impl::parseSheet(Sheet& sheet, const std::vector<Rec>& recs)
                 addSlot(Slot::Dimensions, haveDims);
             if (!haveCells)
                 addSlot(Slot::Cells, haveCells);
+            if (!haveWindow) {
+                // Every sheet needs its window settings; Excel fails to print without them.
+                Rec window;
+                window.id = kWindow2;
+                add16(window.data, 0x06B6 & ~0x0600);
+                add16(window.data, 0);
+                add16(window.data, 0);
+                add16(window.data, 0x40);
+                window.data.append(QByteArray(10, '\0'));
+                sheet.items.push_back({Slot::Raw, window});
+            }
             sheet.items.push_back({Slot::Raw, r});
             break;
         case kWindow2:
+            haveWindow = true;
             if (!haveCells) {
                 if (!haveDims)
                     addSlot(Slot::Dimensions, haveDims);
@@ -1935,6 +1947,29 @@ CellValue Workbook::cell(int sheet, int row, int column) const
     return d->valueOf(c->second);
 }
 
+QList<int> Workbook::rowsWithCells(int sheet) const
+{
+    QList<int> rows;
+    if (const Sheet* s = d->worksheet(sheet))
+        for (const auto& [r, row] : s->rows)
+            if (!row.cells.empty())
+                rows << r;
+    return rows;
+}
+
+QList<int> Workbook::columnsWithCells(int sheet, int row) const
+{
+    QList<int> cols;
+    const Sheet* s = d->worksheet(sheet);
+    if (!s)
+        return cols;
+    auto r = s->rows.find(row);
+    if (r != s->rows.end())
+        for (const auto& [c, cell] : r->second.cells)
+            cols << c;
+    return cols;
+}
+
 bool Workbook::setText(int sheet, int row, int column, const QString& text)
 {
     Cell* c = d->cellForWrite(sheet, row, column);
@@ -2214,9 +2249,8 @@ QStringList dumpWorkbook(const Workbook& book)
     QStringList lines;
     for (int s = 0; s < book.sheetCount(); ++s) {
         const QString prefix = book.sheetName(s) + QLatin1Char('!');
-        const CellRange range = book.usedRange(s);
-        for (int r = range.firstRow; !range.empty() && r <= range.lastRow; ++r)
-            for (int c = range.firstColumn; c <= range.lastColumn; ++c) {
+        for (int r : book.rowsWithCells(s))
+            for (int c : book.columnsWithCells(s, r)) {
                 const CellValue v = book.cell(s, r, c);
                 if (v.isEmpty())
                     continue;

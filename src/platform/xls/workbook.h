@@ -83,6 +83,10 @@ public:
     CellRange usedRange(int sheet) const;
 
     CellValue cell(int sheet, int row, int column) const;
+    // Rows that hold cells (formatted blanks included), ascending; the columns of one row's
+    // cells, ascending. For scanning sparse sheets without visiting every empty cell.
+    QList<int> rowsWithCells(int sheet) const;
+    QList<int> columnsWithCells(int sheet, int row) const;
 
     // Writers keep the cell's format (XF). A cell that did not exist takes the row's
     // format, else the column's, else the default cell format. A formula is replaced.

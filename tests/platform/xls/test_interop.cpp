@@ -3,6 +3,7 @@
 // inserted rows are checked as a user would see them. LibreOffice runs are batched: one run
 // makes the fixtures, one recalculates every output.
 
+#include "platform/xls/container.h"
 #include "platform/xls/workbook.h"
 #include "xls_tools.h"
 
@@ -109,6 +110,19 @@ QString field(const Csv& csv, int row, int col)
     if (row >= int(csv.size()) || col >= csv[row].size())
         return QStringLiteral("<missing>");
     return csv[row][col];
+}
+
+QList<QByteArray> streamNames(const QString& path)
+{
+    QFile f(path);
+    Container c;
+    QString error;
+    QList<QByteArray> names;
+    if (f.open(QIODevice::ReadOnly) && readContainer(f.readAll(), &c, &error))
+        for (const ContainerEntry& e : c.entries)
+            names << e.name;
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 struct Scenario {
@@ -238,6 +252,8 @@ TEST_F(InteropTest, TotalsUnderInsertedRowsAreRecalculatedCorrectly)
         const QString out = path(name + QStringLiteral(".xls"));
         ASSERT_TRUE(book.save(out)) << book.errorString().toStdString();
         EXPECT_TRUE(xlrdDump(out).ok) << name.toStdString();
+        // The other streams of the container (document properties) are carried through.
+        EXPECT_EQ(streamNames(out), streamNames(fixture));
         scenarios.push_back({name, out, [=](const std::map<QString, Csv>& s) {
                                  const Csv& sheet = s.at(QStringLiteral("Raport"));
                                  for (int r = 2; r < 8; ++r)
