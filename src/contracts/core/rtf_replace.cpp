@@ -123,24 +123,31 @@ QString RtfError::text() const {
 }
 
 QByteArray escapeRtfValue(const QString& value) {
-    const QByteArray bytes = text::toCp1250(value);
-    QByteArray out;
-    out.reserve(bytes.size() + 8);
     static const char hex[] = "0123456789abcdef";
-    for (char ch : bytes) {
-        const auto c = static_cast<unsigned char>(ch);
-        if (c == '\\')
+    QByteArray out;
+    out.reserve(value.size() + 8);
+    for (const QChar ch : value) {
+        const char16_t c = ch.unicode();
+        if (c == u'\\') {
             out += "\\\\";
-        else if (c == '{')
+        } else if (c == u'{') {
             out += '(';
-        else if (c == '}')
+        } else if (c == u'}') {
             out += ')';
-        else if (c >= 0x80) {
+        } else if (c >= 0x80) {
+            // The letter by its Unicode number, so the template's fonts and code page (which
+            // a word processor may rewrite as Western) cannot turn "S" with cedilla into
+            // another letter; the Windows-1250 byte after it is for readers without Unicode.
+            const auto byte = static_cast<unsigned char>(text::toCp1250Char(ch));
+            out += "{\\uc1\\u";
+            out += QByteArray::number(static_cast<qint16>(c));
             out += "\\'";
-            out += hex[c >> 4];
-            out += hex[c & 0xf];
-        } else
-            out += ch;
+            out += hex[byte >> 4];
+            out += hex[byte & 0xf];
+            out += '}';
+        } else {
+            out += static_cast<char>(c);
+        }
     }
     return out;
 }

@@ -52,8 +52,9 @@ struct RtfResult {
 
 // The value text as it goes into the document, from a value as the program holds it:
 // "\" -> "\\", "{" -> "(", "}" -> ")", so typed text can never open or close a group or
-// start a control word; every byte above 127 becomes "\'xx", so 8-bit letters (the
-// Romanian S and T with cedilla among them) survive any reader's code page handling.
+// start a control word; every letter beyond ASCII becomes "{\uc1\uN\'xx}" (its Unicode
+// number, then its Windows-1250 byte for old readers), so the Romanian letters print right
+// whatever code page and font charsets the template declares.
 QByteArray escapeRtfValue(const QString& value);
 
 // Net count of group braces on a line of RTF: "{" minus "}", leaving out the escaped

@@ -7,15 +7,30 @@
 #include <QList>
 #include <QSaveFile>
 
+#include <optional>
+
 namespace tolvan {
 
 namespace {
 
 const QByteArray kRowTag = QByteArrayLiteral("\\irow");
+const QByteArray kRowDefinition = QByteArrayLiteral("\\trowd");
+const QByteArray kRowEnd = QByteArrayLiteral("\\row");
+const QByteArray kParagraphReset = QByteArrayLiteral("\\pard");
 
 bool isDigit(char c) {
     return c >= '0' && c <= '9';
 }
+
+bool isLetter(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+// A place in the template: line index and byte position in that line.
+struct Place {
+    int line = -1;
+    qsizetype pos = -1;
+};
 
 // The last row tag ("\irow" directly followed by digits; "\irowband" is not one) that
 // starts before `limit`, or -1.
@@ -39,6 +54,55 @@ qsizetype findRowTag(const QByteArray& line, const QByteArray& index, qsizetype 
             return pos;
     }
     return -1;
+}
+
+// Whether the control word `word` stands at `pos` (and not a longer one, as "\rowd").
+bool controlWordAt(const QByteArray& line, qsizetype pos, const QByteArray& word) {
+    if (line.mid(pos, word.size()) != word)
+        return false;
+    const qsizetype after = pos + word.size();
+    return after >= line.size() || !isLetter(line[after]);
+}
+
+// The last control word `word` that starts before `limit`, or -1.
+qsizetype lastControlWord(const QByteArray& line, const QByteArray& word, qsizetype limit) {
+    qsizetype found = -1;
+    for (qsizetype pos = line.indexOf(word); pos >= 0 && pos < limit;
+         pos = line.indexOf(word, pos + 1))
+        if (controlWordAt(line, pos, word))
+            found = pos;
+    return found;
+}
+
+// For a table without row tags: after the first "\row" from `from`, the "\trowd" of the
+// next row when only blanks, braces and "\pard" stand between; nullopt when the table ends
+// with that row.
+std::optional<Place> nextRowDefinition(const QList<QByteArray>& lines, Place from) {
+    bool rowEnded = false;
+    for (int line = from.line; line < lines.size(); ++line) {
+        const QByteArray& text = lines[line];
+        qsizetype pos = line == from.line ? from.pos : 0;
+        if (!rowEnded) {
+            while ((pos = text.indexOf(kRowEnd, pos)) >= 0 && !controlWordAt(text, pos, kRowEnd))
+                ++pos;
+            if (pos < 0)
+                continue;
+            rowEnded = true;
+            pos += kRowEnd.size();
+        }
+        while (pos < text.size()) {
+            const char c = text[pos];
+            if (c == ' ' || c == '\t' || c == '{' || c == '}')
+                ++pos;
+            else if (controlWordAt(text, pos, kParagraphReset))
+                pos += kParagraphReset.size();
+            else if (controlWordAt(text, pos, kRowDefinition))
+                return Place{line, pos};
+            else
+                return std::nullopt;
+        }
+    }
+    return std::nullopt;
 }
 
 // Every "*" replaced by the row number, except the "\*" that marks an optional destination
@@ -88,61 +152,74 @@ RtfResult<QByteArray> replicateRtfRows(const QByteArray& rtf, const QByteArray& 
         return R::fail(name, -1, QStringLiteral("marcajul %1 nu exista").arg(markerText));
     if (extraRows < 0)
         return {rtf, {}};
+    const qsizetype markerPos = lines[markerLine].indexOf(marker);
 
-    // The start of the marked row: the nearest row tag before the marker, not looking at
-    // the first line (the document's header).
-    qsizetype markerPos = lines[markerLine].indexOf(marker);
-    int first = -1;
-    qsizetype tagPos = -1;
-    for (int i = markerLine; i >= 1; --i) {
-        tagPos = lastRowTag(lines[i], i == markerLine ? markerPos : lines[i].size());
-        if (tagPos >= 0) {
-            first = i;
-            break;
+    // The start of the marked row: the nearest row tag before the marker, not looking at the
+    // first line (the document's header). A row definition "\trowd" with no tag after it
+    // means a table written without tags, as LibreOffice writes them.
+    Place start;
+    bool tagged = false;
+    for (int i = markerLine; i >= 1 && start.line < 0; --i) {
+        const qsizetype limit = i == markerLine ? markerPos : lines[i].size();
+        const qsizetype tag = lastRowTag(lines[i], limit);
+        const qsizetype definition = lastControlWord(lines[i], kRowDefinition, limit);
+        if (tag >= 0 || definition >= 0) {
+            tagged = tag > definition;
+            start = {i, tagged ? tag : definition};
         }
     }
-    if (first < 0)
+    if (start.line < 0)
         return R::fail(name, -1,
                        QStringLiteral("randul cu %1 nu este intr-un tabel (lipseste \\irow)")
                            .arg(markerText));
-    qsizetype digitsEnd = tagPos + kRowTag.size();
-    while (digitsEnd < lines[first].size() && isDigit(lines[first][digitsEnd]))
-        ++digitsEnd;
-    const QByteArray digits = lines[first].mid(tagPos + kRowTag.size(),
-                                               digitsEnd - tagPos - kRowTag.size());
-    bool numberOk = false;
-    const qint64 rowIndex = digits.toLongLong(&numberOk);
-    if (!numberOk || rowIndex > 100000)
-        return R::fail(name, -1, QStringLiteral("indicele de rand \\irow%1 nu este valid")
-                                     .arg(QString::fromLatin1(digits)));
-    const QByteArray nextIndex = QByteArray::number(rowIndex + 1);
 
-    // The end of the marked row: where the next row's tag starts.
-    int last = -1;
-    qsizetype nextPos = -1;
-    for (int i = markerLine; i < lines.size(); ++i) {
-        nextPos = findRowTag(lines[i], nextIndex, i == markerLine ? markerPos : 0);
-        if (nextPos >= 0) {
-            last = i;
-            break;
+    // The end of the marked row: where the next row starts.
+    Place end;
+    QByteArray digits;
+    if (tagged) {
+        qsizetype digitsEnd = start.pos + kRowTag.size();
+        while (digitsEnd < lines[start.line].size() && isDigit(lines[start.line][digitsEnd]))
+            ++digitsEnd;
+        digits = lines[start.line].mid(start.pos + kRowTag.size(),
+                                       digitsEnd - start.pos - kRowTag.size());
+        bool numberOk = false;
+        const qint64 rowIndex = digits.toLongLong(&numberOk);
+        if (!numberOk || rowIndex > 100000)
+            return R::fail(name, -1, QStringLiteral("indicele de rand \\irow%1 nu este valid")
+                                         .arg(QString::fromLatin1(digits)));
+        const QByteArray nextIndex = QByteArray::number(rowIndex + 1);
+        for (int i = markerLine; i < lines.size() && end.line < 0; ++i) {
+            const qsizetype pos = findRowTag(lines[i], nextIndex, i == markerLine ? markerPos : 0);
+            if (pos >= 0)
+                end = {i, pos};
         }
+        if (end.line < 0)
+            return R::fail(name, -1,
+                           QStringLiteral("randul cu %1 este ultimul rand al tabelului; "
+                                          "nu are dupa el un rand \\irow%2")
+                               .arg(markerText, QString::fromLatin1(nextIndex)));
+    } else {
+        const auto next = nextRowDefinition(lines, {markerLine, markerPos});
+        if (!next)
+            return R::fail(name, -1,
+                           QStringLiteral("randul cu %1 este ultimul rand al tabelului; "
+                                          "nu are dupa el un alt rand (\\trowd)")
+                               .arg(markerText));
+        end = *next;
     }
-    if (last < 0)
-        return R::fail(name, -1,
-                       QStringLiteral("randul cu %1 este ultimul rand al tabelului; "
-                                      "nu are dupa el un rand \\irow%2")
-                           .arg(markerText, QString::fromLatin1(nextIndex)));
 
     // Split the lines so that the marked row holds whole lines. Splitting, rather than
     // joining the cut text to the neighbouring line, keeps the line end that may be all
     // that separates a control word from the text after it.
-    if (nextPos > 0) {
-        lines.insert(last + 1, lines[last].mid(nextPos));
-        lines[last].truncate(nextPos);
+    int first = start.line;
+    int last = end.line;
+    if (end.pos > 0) {
+        lines.insert(last + 1, lines[last].mid(end.pos));
+        lines[last].truncate(end.pos);
     }
-    if (tagPos > 0) {
-        lines.insert(first, lines[first].left(tagPos));
-        lines[first + 1].remove(0, tagPos);
+    if (start.pos > 0) {
+        lines.insert(first, lines[first].left(start.pos));
+        lines[first + 1].remove(0, start.pos);
         ++first;
         ++last;
     }
@@ -152,17 +229,17 @@ RtfResult<QByteArray> replicateRtfRows(const QByteArray& rtf, const QByteArray& 
         depth += rtfBraceDelta(line);
         // Another index inside means the next tag found belongs to a later table: the
         // marked row was its table's last, and copying would repeat whatever lies between.
-        for (qsizetype pos = line.indexOf(kRowTag); pos >= 0;
+        for (qsizetype pos = line.indexOf(kRowTag); tagged && pos >= 0;
              pos = line.indexOf(kRowTag, pos + 1)) {
-            qsizetype end = pos + kRowTag.size();
-            while (end < line.size() && isDigit(line[end]))
-                ++end;
-            const QByteArray index = line.mid(pos + kRowTag.size(), end - pos - kRowTag.size());
+            qsizetype after = pos + kRowTag.size();
+            while (after < line.size() && isDigit(line[after]))
+                ++after;
+            const QByteArray index = line.mid(pos + kRowTag.size(), after - pos - kRowTag.size());
             if (!index.isEmpty() && index != digits)
                 return R::fail(name, -1,
                                QStringLiteral("randul cu %1 este ultimul rand al tabelului; "
-                                              "\\irow%2 urmator este al altui tabel")
-                                   .arg(markerText, QString::fromLatin1(nextIndex)));
+                                              "randul urmator gasit este al altui tabel")
+                                   .arg(markerText));
         }
     }
     if (depth != 0)

@@ -123,7 +123,7 @@ protected:
     // Fills one template; `parcels` > 0 first repeats the parcel row in a private copy.
     QString fill(const QString& templ, const QString& out, int parcels,
                  void (*registerAll)(TRTFReplace&)) {
-        QString source = shippedTemplate(templ);
+        QString source = templ.contains('/') ? templ : shippedTemplate(templ);
         if (parcels > 0) {
             const QString copy = dir.filePath("ModCon0.rtf");
             QFile::remove(copy);
@@ -154,6 +154,17 @@ protected:
 
 const QStringList kOutputs = {"C17", "C18", "COF0", "DP0"};
 
+QString runSoffice(const QString& profile, const QString& format, const QString& outDir,
+                   const QStringList& files) {
+    QProcess soffice;
+    soffice.start("soffice", QStringList{"-env:UserInstallation=file://" + profile, "--headless",
+                                         "--convert-to", format, "--outdir", outDir}
+                                 + files);
+    if (!soffice.waitForFinished(240000))
+        return "soffice did not finish";
+    return QString::fromLocal8Bit(soffice.readAllStandardError());
+}
+
 TEST_F(ShippedTemplates, EveryPlaceholderFilledAndTheRtfWellFormed) {
     fillAll();
     static const QRegularExpression placeholder(R"(\[[A-Za-z][A-Za-z0-9*]*\])");
@@ -167,7 +178,7 @@ TEST_F(ShippedTemplates, EveryPlaceholderFilledAndTheRtfWellFormed) {
     }
     const QByteArray contract = readFile(dir.filePath("C17.rtf"));
     EXPECT_TRUE(contract.contains("Str. Garii (bloc A) nr. 2"));
-    EXPECT_TRUE(contract.contains("POPESCU \\'aaTEFAN"));
+    EXPECT_TRUE(contract.contains("POPESCU {\\uc1\\u350\\'aa}TEFAN"));
 }
 
 // The text the office suite reads from each document, or a skip reason.
@@ -196,25 +207,33 @@ TEST_F(ShippedTemplates, OfficeSuiteReadsTheDocuments) {
         || QStandardPaths::findExecutable("pdftotext").isEmpty())
         GTEST_SKIP() << "soffice or pdftotext is not installed";
     fillAll();
-    QStringList args{"-env:UserInstallation=file://" + dir.filePath("profile"), "--headless",
-                     "--convert-to", "pdf", "--outdir", dir.path()};
-    for (const QString& name : kOutputs)
-        args << dir.filePath(name + ".rtf");
-    QProcess soffice;
-    soffice.start("soffice", args);
-    ASSERT_TRUE(soffice.waitForFinished(240000)) << "soffice did not finish";
+    const QString profile = dir.filePath("profile");
+    // The lease contract as the office suite saves it after a user's edit: its tables carry
+    // no row tags, its fonts are declared Western.
+    const QString saved = dir.filePath("saved");
+    const QString said = runSoffice(profile, "rtf:Rich Text Format", saved,
+                                    {shippedTemplate("ModCon3.rtf")});
+    ASSERT_TRUE(QFile::exists(saved + "/ModCon3.rtf")) << said.toStdString();
+    ASSERT_FALSE(readFile(saved + "/ModCon3.rtf").contains("\\irow"));
+    fill(saved + "/ModCon3.rtf", "C19", 3, [](TRTFReplace& r) { registerContract(r, true); });
+
+    const QStringList outputs = kOutputs + QStringList{"C19"};
+    QStringList files;
+    for (const QString& name : outputs)
+        files << dir.filePath(name + ".rtf");
+    const QString converted = runSoffice(profile, "pdf", dir.path(), files);
 
     QHash<QString, QString> text;
-    for (const QString& name : kOutputs) {
+    for (const QString& name : outputs) {
         const QString pdf = dir.filePath(name + ".pdf");
         ASSERT_TRUE(QFile::exists(pdf)) << name.toStdString() << ": no PDF; soffice said "
-                                        << soffice.readAllStandardError().toStdString();
+                                        << converted.toStdString();
         text[name] = pdfText(pdf).simplified();
         ASSERT_FALSE(text[name].isEmpty()) << name.toStdString();
     }
     if (const QString keep = qEnvironmentVariable("TOLVAN_KEEP_DOCUMENTS"); !keep.isEmpty()) {
         QDir().mkpath(keep);
-        for (const QString& name : kOutputs)
+        for (const QString& name : outputs)
             for (const char* ext : {".rtf", ".pdf"}) {
                 QFile::remove(keep + '/' + name + ext);
                 QFile::copy(dir.filePath(name + ext), keep + '/' + name + ext);
@@ -238,6 +257,12 @@ TEST_F(ShippedTemplates, OfficeSuiteReadsTheDocuments) {
     EXPECT_TRUE(c.contains(QString::fromUtf8("Arenda se stabileste la 1000 lei/ha sau in "
                                              "produse \u00een echivalentul acestei sume")));
     EXPECT_TRUE(inOrder(c, {"ARENDAS,", "ARENDATOR,", "SC AGROSERV SRL", lessor}));
+
+    const QString& e = text["C19"];
+    EXPECT_TRUE(e.contains("Dl. " + lessor + ", nascut(a)")) << e.toStdString();
+    EXPECT_TRUE(inOrder(e, {"1. T12 P5/2 A 1.5 TP 1234/1995", "2. T13 P41 A 2 TP 1234/1995",
+                            "3. T14 P7/1 F 0.75 TP 1234/1995", "TOTAL 4.25"}))
+        << e.toStdString();
 
     const QString& u = text["C18"];
     EXPECT_TRUE(inOrder(u, {"ACORD DE UTILIZARE", "Nr. 12 din 01.03.2015",

@@ -24,6 +24,12 @@ using test::rtfDocument;
 using test::rtfLines;
 using test::writeFile;
 
+// A letter beyond ASCII as it goes into the document: its Unicode number, then its
+// Windows-1250 byte for readers without Unicode.
+QByteArray U(int code, const char* byte) {
+    return "{\\uc1\\u" + QByteArray::number(code) + "\\'" + byte + "}";
+}
+
 struct Pair {
     const char* placeholder;
     QString value;
@@ -77,7 +83,8 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"UpperCaseCoversRomanianLetters",
                  {{"[LOC1]", QString::fromUtf8("T\u00e2rgu \u015fi \u0163ara")}},
                  {"[LOC1]|[Loc1]"},
-                 {"T\\'c2RGU \\'aaI \\'deARA|T\\'e2rgu \\'bai \\'feara"}},
+                 {"T" + U(194, "c2") + "RGU " + U(350, "aa") + "I " + U(354, "de") + "ARA|T" + U(226, "e2")
+                  + "rgu " + U(351, "ba") + "i " + U(355, "fe") + "ara"}},
         LineCase{"EmptyValueIsTenDots",
                  {{"[CNP1]", ""}, {"[Tata]", ""}},
                  {"CNP [CNP1], tata [Tata]"},
@@ -93,7 +100,7 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"EightBitLettersEscaped",
                  {{"[Nume1]", kStefan}},
                  {"[Nume1]"},
-                 {"\\'aatefan \\'deu\\'feea"}},
+                 {U(350, "aa") + "tefan " + U(354, "de") + "u" + U(355, "fe") + "ea"}},
         LineCase{"ValueHoldingItsPlaceholderIsNotReplacedAgain",
                  {{"[A]", "x[A]y"}},
                  {"[A][A]"},
@@ -137,9 +144,11 @@ TEST(EscapeRtfValue, Table) {
         {"plain 1.50", "plain 1.50"},
         {"C:\\dir", "C:\\\\dir"},
         {"{x}", "(x)"},
-        {kStefan, "\\'aatefan \\'deu\\'feea"},
-        {QString::fromUtf8("\u0218\u021b"), "\\'aa\\'fe"},  // comma-below letters
-        {QString::fromUtf8("\u0103\u00ee"), "\\'e3\\'ee"},
+        {kStefan, U(350, "aa") + "tefan " + U(354, "de") + "u" + U(355, "fe") + "ea"},
+        {QString::fromUtf8("\u0218\u021b"), U(536, "aa") + U(539, "fe")},  // comma below
+        {QString::fromUtf8("\u0103\u00ee"), U(259, "e3") + U(238, "ee")},
+        {QString::fromUtf8("\u4e2d"), U(20013, "3f")},  // no Windows-1250 byte: "?" for old readers
+        {QString::fromUtf8("\ufb01"), U(-1279, "3f")},  // numbers above 32767 are negative
     };
     for (const auto& c : cases)
         EXPECT_EQ(escapeRtfValue(c.value), c.expected) << c.value.toStdString();

@@ -79,6 +79,24 @@ const QByteArray kWordTable =
                  "\\irow2\\irowband2\\lastrow\\ts11\\cellx2000\\row }",
                  "\\pard after\\par"});
 
+// LibreOffice writes no row tags: each row is "\trowd" ... "\row", and a "\pard" sits
+// between one row's end and the next row's definition.
+QByteArray officeTable(const QList<QByteArray>& cells, const QList<QByteArray>& after = {}) {
+    QByteArray line = "\\par \\trowd\\trql\\trleft-57\\cellx2000";
+    for (int i = 0; i < cells.size(); ++i) {
+        if (i > 0)
+            line += "\\pard\\trowd\\trql\\trleft-57\\cellx2000";
+        line += "\\pard\\plain \\intbl{\\loch\r\n" + cells[i] + "\\cell}\\row";
+    }
+    QList<QByteArray> body{"\\pard before"};
+    body += line.split('\n');
+    for (QByteArray& l : body)
+        l.replace("\r", "");
+    body << "\\pard\\pard\\plain between\\par";
+    body += after;
+    return rtfDocument(body);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Layouts, ReplicateRows,
     ::testing::Values(
@@ -94,6 +112,8 @@ INSTANTIATE_TEST_SUITE_P(
                 document({"Nr.", "{\\*\\bkmkstart b}[N*]", "TOTAL"}), 1,
                 {"Nr.", "[N1]", "[N2]", "TOTAL"}},
         RowCase{"WordLayoutOnOneLine", kWordTable, 2,
+                {"Nr.", "[N1]/[T1]", "[N2]/[T2]", "[N3]/[T3]", "TOTAL"}},
+        RowCase{"OfficeSuiteRowsWithoutTags", officeTable({"Nr.", "[N*]/[T*]", "TOTAL"}), 2,
                 {"Nr.", "[N1]/[T1]", "[N2]/[T2]", "[N3]/[T3]", "TOTAL"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -138,6 +158,10 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"MarkerRowIsTheLastRow", document({"Nr.", "[N*]"}), "ultimul rand"},
         RefusedCase{"MarkerRowLastAndAnotherTableFollows",
                     document({"Nr.", "[N*]"}, table({"A", "B", "C"})), "altui tabel"},
+        RefusedCase{"UntaggedMarkerRowIsTheLastRow", officeTable({"Nr.", "[N*]"}),
+                    "ultimul rand"},
+        RefusedCase{"UntaggedMarkerRowLastAndAnotherTableFollows",
+                    officeTable({"Nr.", "[N*]"}, table({"A", "B"})), "ultimul rand"},
         RefusedCase{"MarkerOutsideAnyTable",
                     rtfDocument({"\\pard [N*]\\par", "\\pard x\\par"}), "lipseste \\irow"},
         RefusedCase{"RowWithUnpairedBrace", document({"Nr.", "{\\b [N*]", "}TOTAL"}),
