@@ -2058,9 +2058,11 @@ bool Workbook::insertRowCopies(int sheet, int first, int last, int destination, 
     if (copies <= 0)
         return true;
     const qint64 count = qint64(last - first + 1) * copies;
+    // Only cells count: width and height records pushed off the sheet are dropped (some
+    // writers describe every row or column up to the last).
     int lastUsed = -1;
     for (auto it = s->rows.rbegin(); it != s->rows.rend(); ++it)
-        if (it->second.hasRecord || !it->second.cells.empty()) {
+        if (!it->second.cells.empty()) {
             lastUsed = it->first;
             break;
         }
@@ -2088,7 +2090,12 @@ bool Workbook::insertRows(int sheet, int at, int count)
         return false;
     if (count <= 0)
         return true;
-    int lastUsed = s->rows.empty() ? -1 : s->rows.rbegin()->first;
+    int lastUsed = -1;
+    for (auto it = s->rows.rbegin(); it != s->rows.rend(); ++it)
+        if (!it->second.cells.empty()) {
+            lastUsed = it->first;
+            break;
+        }
     if (at + qint64(count) > kMaxRows || (lastUsed >= at && lastUsed + qint64(count) > kMaxRows - 1)) {
         d->error = QStringLiteral("inserting %1 rows would push cells past row %2")
                        .arg(count)
@@ -2123,9 +2130,6 @@ bool Workbook::insertColumnCopies(int sheet, int first, int last, int destinatio
     for (const auto& [r, row] : s->rows)
         if (!row.cells.empty())
             lastUsed = std::max(lastUsed, row.cells.rbegin()->first);
-    for (int c = 255; c >= 0 && c > lastUsed; --c)
-        if (s->cols[c].set)
-            lastUsed = std::max(lastUsed, c);
     if (destination + count > kMaxColumns
         || (lastUsed >= destination && lastUsed + count > kMaxColumns - 1)) {
         d->error = QStringLiteral("inserting %1 columns would push cells past column %2")

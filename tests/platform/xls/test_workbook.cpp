@@ -290,6 +290,8 @@ ws.write(1, 5, xlwt.Formula('SUM(C2:C2)'))
 ws.write_merge(3, 3, 2, 2, 'm')
 ws.col(2).width = 3000
 ws.col(3).width = 2000
+for c in range(10, 256):  # widths described to the last column, as some writers do
+    ws.col(c).width = 2500
 wb.save(sys.argv[1])
 )PY"),
                        {src})
@@ -302,6 +304,9 @@ wb.save(sys.argv[1])
         EXPECT_EQ(text(book, 0, 0, c), QStringLiteral("An"));
     }
     EXPECT_EQ(book.columnWidth(0, 6), 2000);
+    EXPECT_EQ(book.columnWidth(0, 12), 8 * 256);  // pushed-in default
+    EXPECT_EQ(book.columnWidth(0, 13), 2500);
+    EXPECT_EQ(book.columnWidth(0, 255), 2500);
     EXPECT_EQ(formula(book, 0, 1, 6), QStringLiteral("=F2*2"));
     EXPECT_EQ(formula(book, 0, 1, 8), QStringLiteral("=SUM(C2:F2)"));
     ASSERT_TRUE(book.setColumnWidth(0, 3, 0));
