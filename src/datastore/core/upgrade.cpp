@@ -268,17 +268,11 @@ Status UpgradeDatabase(const std::function<void()>& deployEmbeddedFiles) {
                 {chosenCounty()})},
         // ACTP is widened here; its own width probe lets a failed widening be tried again.
         {10, p.parceleLacksCateg || p.contractActpNarrow || p.contractLacksNrinreg,
-         [&db, p] {
-             (void)WidenField(db, QStringLiteral("Contract"), QStringLiteral("ACTP"), 240);
-             if (!p.parceleLacksCateg)
-                 return Status();
-             return db.addFields(QStringLiteral("Parcele"),
-                                 {C("CATEG", 40), C("CULTURA", 40), N("SUPU", 10, 4)});
-         },
-         p.parceleLacksCateg
-             ? update(QStringLiteral("UPDATE Parcele SET CATEG = 'Teren arabil', CULTURA = '', "
-                                     "SUPU = SUPRAF"))
-             : std::function<Status()>()},
+         widen("Contract", "ACTP", 240), {}},
+        {10, p.parceleLacksCateg,
+         add("Parcele", {C("CATEG", 40), C("CULTURA", 40), N("SUPU", 10, 4)}),
+         update(QStringLiteral("UPDATE Parcele SET CATEG = 'Teren arabil', CULTURA = '', "
+                               "SUPU = SUPRAF"))},
         {11, p.parceleLacksVecinn,
          add("Parcele", {C("VECINN", 100), C("VECINE", 100), C("VECINS", 100), C("VECINV", 100)}),
          {}},

@@ -6,6 +6,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QTableView>
@@ -143,7 +144,9 @@ void TLogView::ShowLog() {
 }
 
 void ShowChangeLogWindow(QWidget* parent) {
-    static TLogView* view = nullptr;
+    // Created once and reused, as every window of the program; QPointer because the parent
+    // may go first at the end of the run.
+    static QPointer<TLogView> view;
     if (!view)
         view = new TLogView(parent);
     view->ShowLog();

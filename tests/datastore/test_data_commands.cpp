@@ -1,0 +1,131 @@
+// tolvan-cli data init, data pack, sql and log, run as a separate program on a temporary
+// program folder.
+
+#include "datastore/core/tables.h"
+#include "datastore_fixture.h"
+#include "startup/core/settings.h"
+
+#include <QFile>
+
+namespace tolvan::test {
+namespace {
+
+struct CliRun {
+    int code = -1;
+    QString out;
+    QString err;
+};
+
+class CliTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(m_home.isValid());
+        data = m_home.path() + QStringLiteral("/Data");
+        appState().dataFolder = appState().localDataFolder = data;
+    }
+
+    CliRun cli(const QStringList& args) {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("TOLVAN_HOME"), m_home.path());
+        env.insert(QStringLiteral("TOLVAN_CONFIG_HOME"), m_home.path() + QStringLiteral("/cfg"));
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(TOLVAN_CLI), args);
+        EXPECT_TRUE(p.waitForFinished(60000));
+        return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
+                QString::fromUtf8(p.readAllStandardError())};
+    }
+
+    QString data;
+
+private:
+    QTemporaryDir m_home;
+};
+
+TEST_F(CliTest, InitCreatesUpgradesPacksAndAlignsCounters) {
+    CliRun r = cli({QStringLiteral("data"), QStringLiteral("init")});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    for (const char* t : {"Contract.dbf", "Parcele.dbf", "Plati2.dbf", "Log.dbf"})
+        EXPECT_TRUE(QFile::exists(data + QLatin1Char('/') + QLatin1String(t))) << t;
+    EXPECT_EQ(ReadSetting(QStringLiteral("CONST"), QStringLiteral("Versiune")), QStringLiteral("1.0151"));
+    EXPECT_FALSE(ReadSetting(QStringLiteral("CONST"), QStringLiteral("LASTPACK")).isEmpty());
+
+    r = cli({QStringLiteral("sql"), QStringLiteral("--write"),
+             QStringLiteral("INSERT INTO Contract (IDCON, NRCON) VALUES (57, 1)")});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    ASSERT_EQ(cli({QStringLiteral("data"), QStringLiteral("init")}).code, 0);
+    EXPECT_EQ(PeekCounter(QStringLiteral("IDCON")), QStringLiteral("58"));
+}
+
+TEST_F(CliTest, SqlPrintsCsvWithAHeader) {
+    ASSERT_EQ(cli({QStringLiteral("data"), QStringLiteral("init")}).code, 0);
+    ASSERT_EQ(cli({QStringLiteral("sql"), QStringLiteral("--write"),
+                   QStringLiteral("INSERT INTO Contract (IDCON, NUME1, SUPRAFT, VALOARE, DATACON) VALUES "
+                                  "(1, 'POP, \"ION\"', 2.5, 1, '2024-02-29'), (2, 'ŞTEFAN', 4.5, NULL, NULL)")})
+                  .code,
+              0);
+    const CliRun r = cli({QStringLiteral("sql"),
+                       QStringLiteral("SELECT IDCON, NUME1, SUPRAFT, VALOARE, DATACON FROM Contract ORDER BY IDCON")});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out, QStringLiteral("IDCON,NUME1,SUPRAFT,VALOARE,DATACON\r\n"
+                                    "1,\"POP, \"\"ION\"\"\",2.5,1,2024-02-29\r\n"
+                                    "2,ŞTEFAN,4.5,,\r\n"));
+}
+
+TEST_F(CliTest, SqlRefusesChangesWithoutWrite) {
+    ASSERT_EQ(cli({QStringLiteral("data"), QStringLiteral("init")}).code, 0);
+    ASSERT_EQ(cli({QStringLiteral("log"), QStringLiteral("Pornire Tolvan")}).code, 0);
+    const QStringList refused = {
+        QStringLiteral("DELETE FROM Log"),
+        QStringLiteral("WITH x AS (SELECT 1) DELETE FROM Log"),
+        QStringLiteral("SELECT 1; DELETE FROM Log"),
+        QStringLiteral("ATTACH DATABASE '/tmp/x.db' AS x"),
+        QStringLiteral("PRAGMA user_version = 3"),
+    };
+    for (const QString& sql : refused) {
+        const CliRun r = cli({QStringLiteral("sql"), sql});
+        EXPECT_EQ(r.code, 1) << sql.toStdString();
+        EXPECT_FALSE(r.err.isEmpty()) << sql.toStdString();
+    }
+    const CliRun r = cli({QStringLiteral("sql"), QStringLiteral("WITH n AS (SELECT COUNT(*) AS N FROM Log) SELECT N FROM n")});
+    EXPECT_EQ(r.out, QStringLiteral("N\r\n1\r\n"));
+    EXPECT_EQ(cli({QStringLiteral("sql"), QStringLiteral("SELECT * FROM Nope")}).code, 1);
+}
+
+TEST_F(CliTest, LogAppendsARowWithTheNextId) {
+    ASSERT_EQ(cli({QStringLiteral("data"), QStringLiteral("init")}).code, 0);
+    ASSERT_EQ(cli({QStringLiteral("log"), QStringLiteral("Pornire Tolvan")}).code, 0);
+    ASSERT_EQ(cli({QStringLiteral("log"), QStringLiteral("Inchidere Tolvan")}).code, 0);
+    const CliRun r = cli({QStringLiteral("sql"), QStringLiteral("SELECT IDLOG, ACTIUNE FROM Log ORDER BY IDLOG")});
+    EXPECT_EQ(r.out, QStringLiteral("IDLOG,ACTIUNE\r\n1,Pornire Tolvan\r\n2,Inchidere Tolvan\r\n"));
+}
+
+TEST_F(CliTest, WrongCallsAndFailuresHaveTheirExitCodes) {
+    EXPECT_EQ(cli({QStringLiteral("data")}).code, 2);
+    EXPECT_EQ(cli({QStringLiteral("data"), QStringLiteral("fix")}).code, 2);
+    EXPECT_EQ(cli({QStringLiteral("sql")}).code, 2);
+    EXPECT_EQ(cli({QStringLiteral("sql"), QStringLiteral("--write")}).code, 2);
+    EXPECT_EQ(cli({QStringLiteral("log")}).code, 2);
+
+    ASSERT_EQ(cli({QStringLiteral("data"), QStringLiteral("init")}).code, 0);
+    {
+        auto held = dbase::Table::open(data + QStringLiteral("/Parcele.dbf"), dbase::Table::ReadOnly);
+        ASSERT_TRUE(held.ok());
+        const CliRun r = cli({QStringLiteral("data"), QStringLiteral("pack")});
+        EXPECT_EQ(r.code, 1);
+        EXPECT_FALSE(r.err.isEmpty());
+    }
+    EXPECT_EQ(cli({QStringLiteral("data"), QStringLiteral("pack")}).code, 0);
+
+    QFile f(data + QStringLiteral("/Contract.dbf"));
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    f.resize(10);
+    f.close();
+    const CliRun r = cli({QStringLiteral("data"), QStringLiteral("init")});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("Contract"))) << r.err.toStdString();
+    EXPECT_EQ(QFileInfo(data + QStringLiteral("/Contract.dbf")).size(), 10);
+}
+
+}  // namespace
+}  // namespace tolvan::test
