@@ -119,7 +119,7 @@ Fixture& fixture() {
     return f;
 }
 
-// Steps through every row and asks for every column, as a report filler would.
+// Steps through every row and reads every column by its type, as QueryResult does.
 qint64 drain(const char* sql) {
     sqlite3* db = fixture().db->handle();
     sqlite3_stmt* st = nullptr;
@@ -128,8 +128,14 @@ qint64 drain(const char* sql) {
     qint64 rows = 0;
     const int n = sqlite3_column_count(st);
     while (sqlite3_step(st) == SQLITE_ROW) {
-        for (int c = 0; c < n; ++c)
-            benchmark::DoNotOptimize(sqlite3_column_text(st, c));
+        for (int c = 0; c < n; ++c) {
+            switch (sqlite3_column_type(st, c)) {
+            case SQLITE_INTEGER: benchmark::DoNotOptimize(sqlite3_column_int64(st, c)); break;
+            case SQLITE_FLOAT: benchmark::DoNotOptimize(sqlite3_column_double(st, c)); break;
+            case SQLITE_TEXT: benchmark::DoNotOptimize(sqlite3_column_text(st, c)); break;
+            default: break;
+            }
+        }
         ++rows;
     }
     sqlite3_finalize(st);

@@ -26,12 +26,19 @@ namespace tolvan::dbase {
 namespace {
 
 // UTF-8 form of each Windows-1250 byte, built once from the shared code page table.
-const std::array<std::string, 256>& utf8Table() {
-    static const std::array<std::string, 256> table = [] {
-        std::array<std::string, 256> t;
+struct Utf8Char {
+    char bytes[4];
+    int size;
+};
+
+const std::array<Utf8Char, 256>& utf8Table() {
+    static const std::array<Utf8Char, 256> table = [] {
+        std::array<Utf8Char, 256> t{};
         for (int b = 0; b < 256; ++b) {
             const char c = char(b);
-            t[size_t(b)] = text::fromCp1250(&c, 1).toStdString();
+            const QByteArray u = text::fromCp1250(&c, 1).toUtf8().left(4);
+            std::memcpy(t[size_t(b)].bytes, u.constData(), size_t(u.size()));
+            t[size_t(b)].size = int(u.size());
         }
         return t;
     }();
@@ -449,10 +456,15 @@ int xColumn(sqlite3_vtab_cursor* p, sqlite3_context* ctx, int col) {
             sqlite3_result_text(ctx, sv.data(), int(sv.size()), SQLITE_TRANSIENT);
         } else {
             const auto& t = utf8Table();
-            std::string s;
-            s.reserve(sv.size() * 2);
-            for (char ch : sv)
-                s += t[quint8(ch)];
+            char buf[256 * 4];
+            std::string_view part = sv.substr(0, 256);
+            char* o = buf;
+            for (char ch : part) {
+                const Utf8Char& u = t[quint8(ch)];
+                std::memcpy(o, u.bytes, 4);
+                o += u.size;
+            }
+            const std::string_view s(buf, size_t(o - buf));
             sqlite3_result_text(ctx, s.data(), int(s.size()), SQLITE_TRANSIENT);
         }
         return SQLITE_OK;
