@@ -24,7 +24,6 @@ const QColor kBorder(0x76, 0x76, 0x76);
 
 ProblemBalloon::ProblemBalloon(QWidget* parent)
     : QWidget(parent, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
-    setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_ShowWithoutActivating);
     setObjectName(QStringLiteral("ProblemBalloon"));
     setFixedWidth(kWidth);
@@ -95,29 +94,34 @@ void ProblemBalloon::present(const QString& message, QWidget* control) {
         topLeft.setY(qBound(area.top(), topLeft.y(), qMax(area.top(), area.bottom() - height())));
     }
     move(topLeft);
+    // A window mask rather than a translucent window: the shape holds without a compositor.
+    setMask(QRegion(outline().toFillPolygon().toPolygon()));
     show();
     raise();
     update();
     m_hideTimer.start(kHideAfterMs);
 }
 
-void ProblemBalloon::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
+QPainterPath ProblemBalloon::outline() const {
     const QRectF body = QRectF(rect()).adjusted(0.5, kTail + 0.5, -0.5, -0.5);
     QPainterPath path;
     path.addRoundedRect(body, 6, 6);
     // The tail points up at the tip, which lies kTail above the body.
-    const qreal tipX = qBound<qreal>(8, m_tip.x() - mapToGlobal(QPoint(0, 0)).x(), width() - 24);
+    const qreal tipX = qBound<qreal>(8, m_tip.x() - pos().x(), width() - 24);
     QPainterPath tail;
     tail.moveTo(tipX, 0.5);
     tail.lineTo(tipX + 4, body.top() + 1);
     tail.lineTo(tipX + 18, body.top() + 1);
     tail.closeSubpath();
-    path = path.united(tail);
+    return path.united(tail);
+}
+
+void ProblemBalloon::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(kBorder);
     painter.setBrush(kBackground);
-    painter.drawPath(path);
+    painter.drawPath(outline());
 }
 
 void ProblemBalloon::mousePressEvent(QMouseEvent*) { hide(); }

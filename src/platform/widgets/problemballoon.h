@@ -3,6 +3,7 @@
 // a warning icon. One balloon exists at a time; showing another replaces it. It hides
 // itself after a few seconds, or when clicked.
 
+#include <QPainterPath>
 #include <QPointer>
 #include <QString>
 #include <QTimer>
@@ -42,6 +43,7 @@ protected:
 private:
     explicit ProblemBalloon(QWidget* parent);
     void present(const QString& message, QWidget* control);
+    QPainterPath outline() const;
 
     QLabel* m_icon = nullptr;
     QLabel* m_title = nullptr;

@@ -2,6 +2,7 @@
 // The real user interaction of the program: the message dialog, Qt's file and folder
 // choosers, a small input box, the administrator prompt, the desktop's "open" and the
 // progress window. The windows are made on first use and kept for the whole run.
+// Chooser filters are in Qt's form: "Arhive (*.tlv);;Toate fisierele (*)".
 
 #include "startup/core/interaction.h"
 
