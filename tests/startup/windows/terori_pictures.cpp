@@ -5,6 +5,8 @@
 
 #include "platform/widgets/problemballoon.h"
 #include "startup/windows/tcontor.h"
+#include "startup/windows/teditpassf.h"
+#include "startup/windows/tform5.h"
 
 #include <QApplication>
 #include <QDir>
@@ -64,5 +66,19 @@ int main(int argc, char** argv) {
     QApplication::processEvents();
     if (tolvan::ProblemBalloon* balloon = tolvan::ProblemBalloon::current())
         balloon->grab().save(folder + QStringLiteral("/balloon.png"));
+
+    tolvan::TForm5 form5;
+    QTimer::singleShot(300, &form5, [&form5, folder] {
+        form5.grab().save(folder + QStringLiteral("/tform5.png"));
+        form5.reject();
+    });
+    QString typed;
+    form5.InputQuery2(typed);
+    tolvan::TEditPassF editPass;
+    QTimer::singleShot(300, &editPass, [&editPass, folder] {
+        editPass.grab().save(folder + QStringLiteral("/teditpassf.png"));
+        editPass.reject();
+    });
+    editPass.AskNewPassword();
     return 0;
 }
