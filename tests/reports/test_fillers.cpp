@@ -586,6 +586,44 @@ TEST_F(Fillers, exportChoosesXlsTmpAtOpenAndShowsOnlyWhenAsked)
 
 }  // namespace
 
+TEST_F(Fillers, modelFillsFromTheCurrentRecordOn)
+{
+    TExportXLSModel model;
+    ASSERT_TRUE(model.OpenTemplate(m_template));
+    ASSERT_TRUE(model.FillRows(threeRecords(), 1));
+    ASSERT_TRUE(model.SaveAs(path(QStringLiteral("from.xls"))));
+    const XlrdBook b = readWithXlrd(path(QStringLiteral("from.xls")));
+    EXPECT_EQ(b.value("Raport!A7"), "1");
+    EXPECT_EQ(b.value("Raport!B7"), "MARIA");
+    EXPECT_EQ(b.value("Raport!B8"), "VASILE");
+    EXPECT_EQ(b.value("Raport!A9"), "TOTAL");
+}
+
+TEST_F(Fillers, queryColumnsAreWrittenByTheirKind)
+{
+    auto db = dbase::Database::open(m_dir.path());
+    ASSERT_TRUE(db) << db.error().text().toStdString();
+    auto result = (*db)->query(QStringLiteral(
+        "SELECT 'ION' AS NUME1, 2.5 AS SUPRAFT, MAX('2024-02-29') AS DATACON, NULL AS OBS, "
+        "'2024-13-45' AS BAD, 7 AS N"));
+    ASSERT_TRUE(result) << result.error().text().toStdString();
+    const QueryRows rows(*result);
+    using K = RowSource::Kind;
+    EXPECT_EQ(QList<K>({rows.columnKind(0), rows.columnKind(1), rows.columnKind(2),
+                        rows.columnKind(3), rows.columnKind(4), rows.columnKind(5)}),
+              QList<K>({K::Text, K::Number, K::Date, K::Text, K::Text, K::Number}));
+
+    TExportXLSModel model;
+    ASSERT_TRUE(model.OpenTemplate(m_template));
+    ASSERT_TRUE(model.FillRows(rows));
+    ASSERT_TRUE(model.SaveAs(path(QStringLiteral("q.xls"))));
+    const XlrdBook b = readWithXlrd(path(QStringLiteral("q.xls")));
+    EXPECT_EQ(b.value("Raport!B7"), "ION");
+    EXPECT_EQ(b.value("Raport!C7"), "2.5");
+    EXPECT_EQ(b.value("Raport!E7"), QString::number(dayNumber(QDate(2024, 2, 29))));
+    EXPECT_FALSE(b.has("Raport!I7"));
+}
+
 // --- the shipped templates, filled as their reports fill them ---
 
 namespace shipped {

@@ -31,6 +31,26 @@ RowSource::Kind kindOfValue(const QVariant& v)
     }
 }
 
+bool isIsoDate(const QString& text)
+{
+    return text.size() == 10 && QDate::fromString(text, Qt::ISODate).isValid();
+}
+
+// True when the column has a value and every non-null one is a 'YYYY-MM-DD' date.
+bool allDates(const dbase::QueryResult& result, int column)
+{
+    bool any = false;
+    for (int r = 0; r < result.rowCount(); ++r) {
+        const QVariant& v = result.value(r, column);
+        if (v.isNull())
+            continue;
+        if (v.typeId() != QMetaType::QString || !isIsoDate(v.toString()))
+            return false;
+        any = true;
+    }
+    return any;
+}
+
 }  // namespace
 
 QueryRows::QueryRows(const dbase::QueryResult& result) : m_result(result)
@@ -59,6 +79,8 @@ QueryRows::QueryRows(const dbase::QueryResult& result) : m_result(result)
             }
             break;
         }
+        if (kind == Kind::Text && result.declaredType(c).isEmpty() && allDates(result, c))
+            kind = Kind::Date;
         m_kinds.append(kind);
     }
 }

@@ -51,8 +51,10 @@ private:
     QList<QVariantList> m_rows;
 };
 
-// A query result as a row source. Character columns are Text, DATE columns Date, the rest
-// numbers; an expression column (no declared type) takes the kind of its first non-null value.
+// A query result as a row source; the result must outlive it. Character columns are Text,
+// DATE columns Date, the rest numbers. An expression column (no declared type) whose values
+// are all 'YYYY-MM-DD' dates is Date (SQL hands MIN(DATACON) back as such text); otherwise
+// it takes the kind of its first non-null value.
 class QueryRows : public RowSource {
 public:
     explicit QueryRows(const dbase::QueryResult& result);
