@@ -28,8 +28,7 @@ qsizetype findNoCase(const QByteArray& hay, const QByteArray& needle, qsizetype 
     const qsizetype last = hay.size() - needle.size();
     for (qsizetype i = from; i <= last; ++i) {
         qsizetype j = 0;
-        while (j < needle.size() && foldAscii(hay[i + j]) == foldAscii(needle[j]))
-            ++j;
+        while (j < needle.size() && foldAscii(hay[i + j]) == foldAscii(needle[j])) ++j;
         if (j == needle.size())
             return i;
     }
@@ -77,10 +76,8 @@ bool isBlankTail(char c) {
 // Trims spaces, line ends and the NUL some word processors leave after the last brace.
 QByteArray trimmedLine(const QByteArray& line) {
     qsizetype begin = 0, end = line.size();
-    while (begin < end && isBlankTail(line[begin]))
-        ++begin;
-    while (end > begin && isBlankTail(line[end - 1]))
-        --end;
+    while (begin < end && isBlankTail(line[begin])) ++begin;
+    while (end > begin && isBlankTail(line[end - 1])) --end;
     return line.mid(begin, end - begin);
 }
 
@@ -223,8 +220,7 @@ RtfResult<RtfTemplate> RtfTemplate::parse(const QByteArray& bytes, const QString
     if (trimmedLine(bytes).isEmpty())
         return R::fail(name, -1, QStringLiteral("sablonul este gol"));
     qsizetype start = 0;
-    while (start < bytes.size() && isBlankTail(bytes[start]))
-        ++start;
+    while (start < bytes.size() && isBlankTail(bytes[start])) ++start;
     if (!bytes.mid(start, 5).startsWith("{\\rtf"))
         return R::fail(name, start, QStringLiteral("sablonul nu este un document RTF"));
 
@@ -240,8 +236,9 @@ RtfResult<RtfTemplate> RtfTemplate::parse(const QByteArray& bytes, const QString
         const char c = bytes[i];
         if (closedAt >= 0) {
             if (!isBlankTail(c))
-                return R::fail(name, i, QStringLiteral("text dupa sfarsitul documentului; "
-                                                       "acoladele nu sunt pereche"));
+                return R::fail(name, i,
+                               QStringLiteral("text dupa sfarsitul documentului; "
+                                              "acoladele nu sunt pereche"));
             continue;
         }
         if (c == '\\') {
@@ -256,9 +253,9 @@ RtfResult<RtfTemplate> RtfTemplate::parse(const QByteArray& bytes, const QString
         }
     }
     if (closedAt < 0)
-        return R::fail(name, bytes.size(),
-                       QStringLiteral("documentul nu se inchide; lipsesc %1 acolade \"}\"")
-                           .arg(depth));
+        return R::fail(
+            name, bytes.size(),
+            QStringLiteral("documentul nu se inchide; lipsesc %1 acolade \"}\"").arg(depth));
     if (pardOffset < 0 || pardOffset > closedAt)
         return R::fail(name, -1, QStringLiteral("sablonul nu are niciun paragraf (\\pard)"));
 
@@ -278,8 +275,7 @@ RtfResult<RtfTemplate> RtfTemplate::parse(const QByteArray& bytes, const QString
 
 QByteArray RtfTemplate::header() const {
     QByteArray out;
-    for (int i = 0; i < m_pardLine; ++i)
-        out += m_lines[i] + kLineEnd;
+    for (int i = 0; i < m_pardLine; ++i) out += m_lines[i] + kLineEnd;
     const QByteArray before = m_lines[m_pardLine].left(m_pardPos).trimmed();
     if (!before.isEmpty())
         out += before + kLineEnd;
@@ -356,8 +352,7 @@ bool TRTFReplace::ChooseFreeDest(const QString& base) {
             return true;
         }
     }
-    return fail(base, -1,
-                QStringLiteral("toate cele 100 de documente numerotate sunt deschise"));
+    return fail(base, -1, QStringLiteral("toate cele 100 de documente numerotate sunt deschise"));
 }
 
 bool TRTFReplace::BeginDocument() {
@@ -368,7 +363,8 @@ bool TRTFReplace::BeginDocument() {
     if (m_dest.isEmpty())
         return fail(fileLabel(m_dest), -1, QStringLiteral("documentul nu are nume"));
     const QFileInfo destInfo(m_dest);
-    if (destInfo.exists() && destInfo.canonicalFilePath() == QFileInfo(m_source).canonicalFilePath())
+    if (destInfo.exists() &&
+        destInfo.canonicalFilePath() == QFileInfo(m_source).canonicalFilePath())
         return fail(m_dest, -1, QStringLiteral("documentul nu poate fi chiar sablonul"));
 
     QFile source(m_source);

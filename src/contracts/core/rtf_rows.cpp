@@ -169,9 +169,9 @@ RtfResult<QByteArray> replicateRtfRows(const QByteArray& rtf, const QByteArray& 
         }
     }
     if (start.line < 0)
-        return R::fail(name, -1,
-                       QStringLiteral("randul cu %1 nu este intr-un tabel (lipseste \\irow)")
-                           .arg(markerText));
+        return R::fail(
+            name, -1,
+            QStringLiteral("randul cu %1 nu este intr-un tabel (lipseste \\irow)").arg(markerText));
 
     // The end of the marked row: where the next row starts.
     Place end;
@@ -185,8 +185,9 @@ RtfResult<QByteArray> replicateRtfRows(const QByteArray& rtf, const QByteArray& 
         bool numberOk = false;
         const qint64 rowIndex = digits.toLongLong(&numberOk);
         if (!numberOk || rowIndex > 100000)
-            return R::fail(name, -1, QStringLiteral("indicele de rand \\irow%1 nu este valid")
-                                         .arg(QString::fromLatin1(digits)));
+            return R::fail(name, -1,
+                           QStringLiteral("indicele de rand \\irow%1 nu este valid")
+                               .arg(QString::fromLatin1(digits)));
         const QByteArray nextIndex = QByteArray::number(rowIndex + 1);
         for (int i = markerLine; i < lines.size() && end.line < 0; ++i) {
             const qsizetype pos = findRowTag(lines[i], nextIndex, i == markerLine ? markerPos : 0);
@@ -232,8 +233,7 @@ RtfResult<QByteArray> replicateRtfRows(const QByteArray& rtf, const QByteArray& 
         for (qsizetype pos = line.indexOf(kRowTag); tagged && pos >= 0;
              pos = line.indexOf(kRowTag, pos + 1)) {
             qsizetype after = pos + kRowTag.size();
-            while (after < line.size() && isDigit(line[after]))
-                ++after;
+            while (after < line.size() && isDigit(line[after])) ++after;
             const QByteArray index = line.mid(pos + kRowTag.size(), after - pos - kRowTag.size());
             if (!index.isEmpty() && index != digits)
                 return R::fail(name, -1,
@@ -248,15 +248,12 @@ RtfResult<QByteArray> replicateRtfRows(const QByteArray& rtf, const QByteArray& 
 
     for (int c = extraRows + 1; c >= 2; --c) {
         const QByteArray number = QByteArray::number(c);
-        for (int i = row.size() - 1; i >= 0; --i)
-            lines.insert(last + 1, numberRow(row[i], number));
+        for (int i = row.size() - 1; i >= 0; --i) lines.insert(last + 1, numberRow(row[i], number));
     }
-    for (int i = first; i <= last; ++i)
-        lines[i] = numberRow(lines[i], "1");
+    for (int i = first; i <= last; ++i) lines[i] = numberRow(lines[i], "1");
 
     QByteArray out;
-    for (const QByteArray& line : lines)
-        out += line + "\r\n";
+    for (const QByteArray& line : lines) out += line + "\r\n";
     return {std::move(out), {}};
 }
 
@@ -278,8 +275,8 @@ bool ReplicateRtfRows(const QString& fileName, const QString& marker, int extraR
     if (extraRows < 0)
         return true;
     QSaveFile out(fileName);
-    if (!out.open(QIODevice::WriteOnly) || out.write(*result.value) != result.value->size()
-        || !out.commit())
+    if (!out.open(QIODevice::WriteOnly) || out.write(*result.value) != result.value->size() ||
+        !out.commit())
         return failWith({fileName, -1, QStringLiteral("nu pot rescrie sablonul")});
     return true;
 }

@@ -16,8 +16,7 @@ namespace tolvan::test {
 inline QByteArray rtfDocument(const QList<QByteArray>& bodyLines,
                               const QByteArray& header = "{\\rtf1\\ansi\\ansicpg1250") {
     QByteArray out = header + "\r\n";
-    for (const QByteArray& line : bodyLines)
-        out += line + "\r\n";
+    for (const QByteArray& line : bodyLines) out += line + "\r\n";
     out += "}\r\n";
     return out;
 }

@@ -44,21 +44,42 @@ const QList<Parcel> kParcels = {
 // The registration a written contract makes, for a lease or a use agreement.
 void registerContract(TRTFReplace& rtf, bool lease) {
     const QList<std::pair<QString, QString>> contract = {
-        {"IDCON", "17"}, {"TIPCON", lease ? "ARENDA" : "UTILIZARE"}, {"NRCON", "12"},
-        {"DATACON", "01.03.2015"}, {"NRCPER", ""}, {"NRINREG", "345"},
-        {"DATAINREG", "05.03.2015"}, {"NRIPER", ""}, {"EXPIRA", "01.03.2020"},
-        {"NUME1", kLessor}, {"CNP1", "1850312226665"}, {"ADRESA1", "Str. Morii nr. 4"},
-        {"LOC1", kLocality}, {"JUD1", "IASI"}, {"MAMA", "MARIA"}, {"TATA", "ION"},
-        {"CISERIA", "MX"}, {"CINR", "123456"}, {"CIPOL", "SPCLEP Targu Frumos"},
-        {"ACTP", "titlul de proprietate nr. 1234/1995"}, {"TELEFON", ""}, {"EMAIL", ""},
-        {"NOTIFICARI", ""}, {"NUME2", "SC AGROSERV SRL"}, {"CNP2", "RO1234567"},
-        {"SUPRAFT", "4.25"}, {"VALOARE", "1000"},
-        {"TIPPLATA", "lei/ha sau in produse \u00een echivalentul acestei sume la pretul pietei, "
-                     "in functie de anul productiv"},
-        {"OBS", ""}, {"FISIER", ""}, {"ADRESA2", "Str. Garii {bloc A} nr. 2"},
-        {"LOC2", "Podu Iloaiei"}, {"JUD2", "IASI"}};
-    for (const auto& [name, value] : contract)
-        rtf.AddReplacement('[' + name + ']', value);
+        {"IDCON", "17"},
+        {"TIPCON", lease ? "ARENDA" : "UTILIZARE"},
+        {"NRCON", "12"},
+        {"DATACON", "01.03.2015"},
+        {"NRCPER", ""},
+        {"NRINREG", "345"},
+        {"DATAINREG", "05.03.2015"},
+        {"NRIPER", ""},
+        {"EXPIRA", "01.03.2020"},
+        {"NUME1", kLessor},
+        {"CNP1", "1850312226665"},
+        {"ADRESA1", "Str. Morii nr. 4"},
+        {"LOC1", kLocality},
+        {"JUD1", "IASI"},
+        {"MAMA", "MARIA"},
+        {"TATA", "ION"},
+        {"CISERIA", "MX"},
+        {"CINR", "123456"},
+        {"CIPOL", "SPCLEP Targu Frumos"},
+        {"ACTP", "titlul de proprietate nr. 1234/1995"},
+        {"TELEFON", ""},
+        {"EMAIL", ""},
+        {"NOTIFICARI", ""},
+        {"NUME2", "SC AGROSERV SRL"},
+        {"CNP2", "RO1234567"},
+        {"SUPRAFT", "4.25"},
+        {"VALOARE", "1000"},
+        {"TIPPLATA",
+         "lei/ha sau in produse \u00een echivalentul acestei sume la pretul pietei, "
+         "in functie de anul productiv"},
+        {"OBS", ""},
+        {"FISIER", ""},
+        {"ADRESA2", "Str. Garii {bloc A} nr. 2"},
+        {"LOC2", "Podu Iloaiei"},
+        {"JUD2", "IASI"}};
+    for (const auto& [name, value] : contract) rtf.AddReplacement('[' + name + ']', value);
     for (int k = 1; k <= 80; ++k) {
         const bool real = k <= kParcels.size();
         const Parcel p = real ? kParcels[k - 1] : Parcel{};
@@ -92,28 +113,49 @@ void registerContract(TRTFReplace& rtf, bool lease) {
 
 void registerSaleRequest(TRTFReplace& rtf) {
     const Parcel& p = kParcels[0];
-    const QList<std::pair<QString, QString>> values = {
-        {"JUDET", "Iasi"}, {"LOCALIT", kLocality}, {"LOC1", kLocality}, {"JUD1", "IASI"},
-        {"ADRESA1", "Str. Morii nr. 4"}, {"PRIMARIA", "U.A.T. " + kLocality},
-        {"NUME1", kLessor}, {"CNP1", "1850312226665"}, {"CISERIA", "MX"}, {"CINR", "123456"},
-        {"CIPOL", "SPCLEP Targu Frumos"}, {"DATAN", "12.03.1985"},
-        {"NUME2", "SC AGROSERV SRL"}, {"SUPRAF", p.supraf}, {"NRCAD", "60123"},
-        {"NRCADOLD", ""}, {"DATAC", "16.12.2026"}, {"NRTARLA", p.tarlaNr},
-        {"NRPARC", p.parcNr + '/' + p.parcDet}, {"CATEG", p.categ}, {"TARLA", p.tarlaDen},
-        {"VECINN", p.vecinN}, {"VECINE", p.vecinE}, {"VECINS", p.vecinS},
-        {"VECINV", p.vecinV}, {"PRET", "25000"}, {"PRETL", AmountInWords("25000")}};
-    for (const auto& [name, value] : values)
-        rtf.AddReplacement('[' + name + ']', value);
+    const QList<std::pair<QString, QString>> values = {{"JUDET", "Iasi"},
+                                                       {"LOCALIT", kLocality},
+                                                       {"LOC1", kLocality},
+                                                       {"JUD1", "IASI"},
+                                                       {"ADRESA1", "Str. Morii nr. 4"},
+                                                       {"PRIMARIA", "U.A.T. " + kLocality},
+                                                       {"NUME1", kLessor},
+                                                       {"CNP1", "1850312226665"},
+                                                       {"CISERIA", "MX"},
+                                                       {"CINR", "123456"},
+                                                       {"CIPOL", "SPCLEP Targu Frumos"},
+                                                       {"DATAN", "12.03.1985"},
+                                                       {"NUME2", "SC AGROSERV SRL"},
+                                                       {"SUPRAF", p.supraf},
+                                                       {"NRCAD", "60123"},
+                                                       {"NRCADOLD", ""},
+                                                       {"DATAC", "16.12.2026"},
+                                                       {"NRTARLA", p.tarlaNr},
+                                                       {"NRPARC", p.parcNr + '/' + p.parcDet},
+                                                       {"CATEG", p.categ},
+                                                       {"TARLA", p.tarlaDen},
+                                                       {"VECINN", p.vecinN},
+                                                       {"VECINE", p.vecinE},
+                                                       {"VECINS", p.vecinS},
+                                                       {"VECINV", p.vecinV},
+                                                       {"PRET", "25000"},
+                                                       {"PRETL", AmountInWords("25000")}};
+    for (const auto& [name, value] : values) rtf.AddReplacement('[' + name + ']', value);
 }
 
 void registerPaymentOrder(TRTFReplace& rtf) {
     const QList<std::pair<QString, QString>> values = {
-        {"ARENDAS", "SC AGROSERV SRL"}, {"NRP", "58"}, {"DATAP", "15.11.2024"},
-        {"ARENDATOR", kLessor}, {"CNP", "1850312226665"}, {"PLATA", "1234.5"},
+        {"ARENDAS", "SC AGROSERV SRL"},
+        {"NRP", "58"},
+        {"DATAP", "15.11.2024"},
+        {"ARENDATOR", kLessor},
+        {"CNP", "1850312226665"},
+        {"PLATA", "1234.5"},
         {"SCOP", "Arenda aferenta anului 2024, conform contract nr.12/01.03.2015"},
-        {"SERIA", "MX"}, {"NUMARA", "123456"}, {"SUMALITERE", AmountInWords("1234.5")}};
-    for (const auto& [name, value] : values)
-        rtf.AddReplacement('[' + name + ']', value);
+        {"SERIA", "MX"},
+        {"NUMARA", "123456"},
+        {"SUMALITERE", AmountInWords("1234.5")}};
+    for (const auto& [name, value] : values) rtf.AddReplacement('[' + name + ']', value);
 }
 
 class ShippedTemplates : public ::testing::Test {
@@ -158,8 +200,8 @@ QString runSoffice(const QString& profile, const QString& format, const QString&
                    const QStringList& files) {
     QProcess soffice;
     soffice.start("soffice", QStringList{"-env:UserInstallation=file://" + profile, "--headless",
-                                         "--convert-to", format, "--outdir", outDir}
-                                 + files);
+                                         "--convert-to", format, "--outdir", outDir} +
+                                 files);
     if (!soffice.waitForFinished(240000))
         return "soffice did not finish";
     return QString::fromLocal8Bit(soffice.readAllStandardError());
@@ -203,31 +245,30 @@ bool inOrder(const QString& text, const QStringList& parts) {
 }
 
 TEST_F(ShippedTemplates, OfficeSuiteReadsTheDocuments) {
-    if (QStandardPaths::findExecutable("soffice").isEmpty()
-        || QStandardPaths::findExecutable("pdftotext").isEmpty())
+    if (QStandardPaths::findExecutable("soffice").isEmpty() ||
+        QStandardPaths::findExecutable("pdftotext").isEmpty())
         GTEST_SKIP() << "soffice or pdftotext is not installed";
     fillAll();
     const QString profile = dir.filePath("profile");
     // The lease contract as the office suite saves it after a user's edit: its tables carry
     // no row tags, its fonts are declared Western.
     const QString saved = dir.filePath("saved");
-    const QString said = runSoffice(profile, "rtf:Rich Text Format", saved,
-                                    {shippedTemplate("ModCon3.rtf")});
+    const QString said =
+        runSoffice(profile, "rtf:Rich Text Format", saved, {shippedTemplate("ModCon3.rtf")});
     ASSERT_TRUE(QFile::exists(saved + "/ModCon3.rtf")) << said.toStdString();
     ASSERT_FALSE(readFile(saved + "/ModCon3.rtf").contains("\\irow"));
     fill(saved + "/ModCon3.rtf", "C19", 3, [](TRTFReplace& r) { registerContract(r, true); });
 
     const QStringList outputs = kOutputs + QStringList{"C19"};
     QStringList files;
-    for (const QString& name : outputs)
-        files << dir.filePath(name + ".rtf");
+    for (const QString& name : outputs) files << dir.filePath(name + ".rtf");
     const QString converted = runSoffice(profile, "pdf", dir.path(), files);
 
     QHash<QString, QString> text;
     for (const QString& name : outputs) {
         const QString pdf = dir.filePath(name + ".pdf");
-        ASSERT_TRUE(QFile::exists(pdf)) << name.toStdString() << ": no PDF; soffice said "
-                                        << converted.toStdString();
+        ASSERT_TRUE(QFile::exists(pdf))
+            << name.toStdString() << ": no PDF; soffice said " << converted.toStdString();
         text[name] = pdfText(pdf).simplified();
         ASSERT_FALSE(text[name].isEmpty()) << name.toStdString();
     }
@@ -252,10 +293,12 @@ TEST_F(ShippedTemplates, OfficeSuiteReadsTheDocuments) {
                             "3. T14 P7/1 F 0.75 TP 1234/1995", "TOTAL 4.25"}))
         << c.toStdString();
     EXPECT_TRUE(c.contains("N:DRUM; E:IONESCU V.; S:CANAL;"));
-    EXPECT_TRUE(c.contains("pe o durata de 5 (cinci) ani, incepand cu data de 01.03.2015 pana "
-                           "la data de 01.03.2020"));
-    EXPECT_TRUE(c.contains(QString::fromUtf8("Arenda se stabileste la 1000 lei/ha sau in "
-                                             "produse \u00een echivalentul acestei sume")));
+    EXPECT_TRUE(
+        c.contains("pe o durata de 5 (cinci) ani, incepand cu data de 01.03.2015 pana "
+                   "la data de 01.03.2020"));
+    EXPECT_TRUE(
+        c.contains(QString::fromUtf8("Arenda se stabileste la 1000 lei/ha sau in "
+                                     "produse \u00een echivalentul acestei sume")));
     EXPECT_TRUE(inOrder(c, {"ARENDAS,", "ARENDATOR,", "SC AGROSERV SRL", lessor}));
 
     const QString& e = text["C19"];
@@ -265,18 +308,16 @@ TEST_F(ShippedTemplates, OfficeSuiteReadsTheDocuments) {
         << e.toStdString();
 
     const QString& u = text["C18"];
-    EXPECT_TRUE(inOrder(u, {"ACORD DE UTILIZARE", "Nr. 12 din 01.03.2015",
-                            "Subsemnatul " + lessor, "judetul IASI", "T12", "T13", "T14",
-                            "TOTAL", "4.25"}))
+    EXPECT_TRUE(inOrder(u, {"ACORD DE UTILIZARE", "Nr. 12 din 01.03.2015", "Subsemnatul " + lessor,
+                            "judetul IASI", "T12", "T13", "T14", "TOTAL", "4.25"}))
         << u.toStdString();
 
     const QString& s = text["COF0"];
-    EXPECT_TRUE(inOrder(s, {QString::fromUtf8("PRIMARIA U.A.T. T\u00c2RGU FRUMOS"),
-                            "JUDETUL IASI", "CERERE"}))
+    EXPECT_TRUE(inOrder(
+        s, {QString::fromUtf8("PRIMARIA U.A.T. T\u00c2RGU FRUMOS"), "JUDETUL IASI", "CERERE"}))
         << s.toStdString();
     EXPECT_TRUE(s.contains("Subsemnatul/Subsemnata " + lessor + ", CNP 1850312226665"));
-    EXPECT_TRUE(inOrder(s, {"La Lunca", "T12", "P5/2", "60123 (..........)", "A", "1.5",
-                            "25000"}));
+    EXPECT_TRUE(inOrder(s, {"La Lunca", "T12", "P5/2", "60123 (..........)", "A", "1.5", "25000"}));
     EXPECT_TRUE(s.contains("25000 lei (douazecisicincimii lei si zero bani)"));
     EXPECT_TRUE(s.contains("Data: 16.12.2026"));
 
@@ -284,8 +325,7 @@ TEST_F(ShippedTemplates, OfficeSuiteReadsTheDocuments) {
     EXPECT_TRUE(inOrder(d, {"Unitatea: SC AGROSERV SRL", "DISPOZITIE DE PLATA",
                             "Nr. 58 din data 15.11.2024", "Numele si prenumele", lessor,
                             "Cod numeric personal 1850312226665", "seria MX nr. 123456",
-                            "1234.5 lei",
-                            "unamiidouasutetreizecisipatru lei si cincizeci bani",
+                            "1234.5 lei", "unamiidouasutetreizecisipatru lei si cincizeci bani",
                             "Arenda aferenta anului 2024, conform contract nr.12/01.03.2015"}))
         << d.toStdString();
 }

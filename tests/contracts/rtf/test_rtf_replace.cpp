@@ -38,8 +38,7 @@ struct Pair {
 // The body lines a template with the given lines produces, the "\pard" line left out.
 QList<QByteArray> filled(const QList<Pair>& pairs, const QList<QByteArray>& lines) {
     RtfReplacements replacements;
-    for (const Pair& p : pairs)
-        replacements.add(QString::fromLatin1(p.placeholder), p.value);
+    for (const Pair& p : pairs) replacements.add(QString::fromLatin1(p.placeholder), p.value);
     QList<QByteArray> body{"\\pard"};
     body += lines;
     auto result = fillRtf(rtfDocument(body), replacements);
@@ -83,16 +82,14 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"UpperCaseCoversRomanianLetters",
                  {{"[LOC1]", QString::fromUtf8("T\u00e2rgu \u015fi \u0163ara")}},
                  {"[LOC1]|[Loc1]"},
-                 {"T" + U(194, "c2") + "RGU " + U(350, "aa") + "I " + U(354, "de") + "ARA|T" + U(226, "e2")
-                  + "rgu " + U(351, "ba") + "i " + U(355, "fe") + "ara"}},
+                 {"T" + U(194, "c2") + "RGU " + U(350, "aa") + "I " + U(354, "de") + "ARA|T" +
+                  U(226, "e2") + "rgu " + U(351, "ba") + "i " + U(355, "fe") + "ara"}},
         LineCase{"EmptyValueIsTenDots",
                  {{"[CNP1]", ""}, {"[Tata]", ""}},
                  {"CNP [CNP1], tata [Tata]"},
                  {"CNP .........., tata .........."}},
-        LineCase{"UnregisteredPlaceholderStays",
-                 {{"[A]", "1"}},
-                 {"[A] [Judet2] [A"},
-                 {"1 [Judet2] [A"}},
+        LineCase{
+            "UnregisteredPlaceholderStays", {{"[A]", "1"}}, {"[A] [Judet2] [A"}, {"1 [Judet2] [A"}},
         LineCase{"BackslashAndBracesCannotEscapeTheText",
                  {{"[OBS]", "a\\par}{\\b x"}},
                  {"{[OBS]}"},
@@ -105,10 +102,8 @@ INSTANTIATE_TEST_SUITE_P(
                  {{"[A]", "x[A]y"}},
                  {"[A][A]"},
                  {"x[A]yx[A]y"}},
-        LineCase{"LaterPlaceholdersSeeEarlierValues",
-                 {{"[A]", "[B]"}, {"[B]", "z"}},
-                 {"[A]"},
-                 {"z"}},
+        LineCase{
+            "LaterPlaceholdersSeeEarlierValues", {{"[A]", "[B]"}, {"[B]", "z"}}, {"[A]"}, {"z"}},
         LineCase{"RepeatedPlaceholderRepeatsTheLine",
                  {{"[B]", "1"}, {"[B]", "2"}, {"[B]", "3"}},
                  {"x [B] y", "no placeholder", "[B]"},
@@ -121,16 +116,13 @@ INSTANTIATE_TEST_SUITE_P(
                  {{"[Nume1]", "X"}},
                  {"[Nu", "me1]"},
                  {"[Nu", "me1]"}},
-        LineCase{"EmptyLinesDropped",
-                 {},
-                 {"a", "", "b"},
-                 {"a", "b"}}),
+        LineCase{"EmptyLinesDropped", {}, {"a", "", "b"}, {"a", "b"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ReplaceInLine, TwoRepeatedPlaceholdersOnOneLineEnd) {
     // Each would keep the other's value cursor going for ever.
-    const auto out = filled({{"[B]", "1"}, {"[B]", "2"}, {"[C]", "3"}, {"[C]", "4"}},
-                            {"[B] [C]", "after"});
+    const auto out =
+        filled({{"[B]", "1"}, {"[B]", "2"}, {"[C]", "3"}, {"[C]", "4"}}, {"[B] [C]", "after"});
     ASSERT_FALSE(out.isEmpty());
     EXPECT_LE(out.size(), 5);
     EXPECT_EQ(out.last(), "after");
@@ -230,13 +222,11 @@ TEST_P(BadTemplate, NoDocument) {
 INSTANTIATE_TEST_SUITE_P(
     Damaged, BadTemplate,
     ::testing::Values(
-        BadCase{"Empty", "", "gol"},
-        BadCase{"OnlyBlanks", " \r\n\r\n", "gol"},
+        BadCase{"Empty", "", "gol"}, BadCase{"OnlyBlanks", " \r\n\r\n", "gol"},
         BadCase{"NotRtf", "hello \\pard [X]\r\n", "nu este un document RTF"},
         BadCase{"NoPard", "{\\rtf1\\ansi\r\n{\\b [X]}\r\n}\r\n", "\\pard"},
         BadCase{"PardOnlyAfterTheEnd", "{\\rtf1 x}\r\n", "\\pard"},
-        BadCase{"UnclosedGroup", "{\\rtf1\r\n\\pard {\\b [X]\\par\r\n}\r\n",
-                "lipsesc 1 acolade"},
+        BadCase{"UnclosedGroup", "{\\rtf1\r\n\\pard {\\b [X]\\par\r\n}\r\n", "lipsesc 1 acolade"},
         BadCase{"BraceTooMany", "{\\rtf1\r\n\\pard [X]}\\par\r\n\\pard rest\\par\r\n}\r\n",
                 "octetul 18: text dupa sfarsitul"},
         BadCase{"TextAfterTheEnd", "{\\rtf1\r\n\\pard [X]\\par\r\n}\r\nmore\r\n",
@@ -301,9 +291,9 @@ TEST(TRTFReplace, StepsStopWhenTheOutputCannotBeWritten) {
 TEST(TRTFReplace, OneDocumentOnDisk) {
     QTemporaryDir dir;
     const QString source = dir.filePath("DispPlata.rtf");
-    ASSERT_TRUE(writeFile(source, rtfDocument({"\\pard Nr. [NrP] [ARENDATOR]\\par",
-                                               "\\pard [Scop]\\par"},
-                                              "{\\rtf1\\ansi\r\n{\\fonttbl{\\f0 A;}}")));
+    ASSERT_TRUE(
+        writeFile(source, rtfDocument({"\\pard Nr. [NrP] [ARENDATOR]\\par", "\\pard [Scop]\\par"},
+                                      "{\\rtf1\\ansi\r\n{\\fonttbl{\\f0 A;}}")));
     test::ScriptedInteraction ui;
     TRTFReplace rtf;
     rtf.setRTFSursa(source);

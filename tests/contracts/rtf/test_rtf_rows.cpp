@@ -24,8 +24,8 @@ QList<QByteArray> table(const QList<QByteArray>& cells) {
     QList<QByteArray> lines;
     for (int i = 0; i < cells.size(); ++i) {
         const QByteArray n = QByteArray::number(i);
-        lines << "\\trowd\\irow" + n + "\\irowband" + n + (i + 1 == cells.size() ? "\\lastrow" : "")
-                     + "\\trgaph57\\cellx2000"
+        lines << "\\trowd\\irow" + n + "\\irowband" + n +
+                     (i + 1 == cells.size() ? "\\lastrow" : "") + "\\trgaph57\\cellx2000"
               << "\\pard\\intbl " + cells[i] + "\\cell\\row";
     }
     return lines;
@@ -90,8 +90,7 @@ QByteArray officeTable(const QList<QByteArray>& cells, const QList<QByteArray>& 
     }
     QList<QByteArray> body{"\\pard before"};
     body += line.split('\n');
-    for (QByteArray& l : body)
-        l.replace("\r", "");
+    for (QByteArray& l : body) l.replace("\r", "");
     body << "\\pard\\pard\\plain between\\par";
     body += after;
     return rtfDocument(body);
@@ -100,20 +99,31 @@ QByteArray officeTable(const QList<QByteArray>& cells, const QList<QByteArray>& 
 INSTANTIATE_TEST_SUITE_P(
     Layouts, ReplicateRows,
     ::testing::Values(
-        RowCase{"NoExtraRowOnlyNumbers", document({"Nr.", "[N*]/[T*]", "TOTAL"}), 0,
+        RowCase{"NoExtraRowOnlyNumbers",
+                document({"Nr.", "[N*]/[T*]", "TOTAL"}),
+                0,
                 {"Nr.", "[N1]/[T1]", "TOTAL"}},
-        RowCase{"TwoExtraRowsInOrder", document({"Nr.", "[N*]/[T*]", "TOTAL"}), 2,
+        RowCase{"TwoExtraRowsInOrder",
+                document({"Nr.", "[N*]/[T*]", "TOTAL"}),
+                2,
                 {"Nr.", "[N1]/[T1]", "[N2]/[T2]", "[N3]/[T3]", "TOTAL"}},
         RowCase{"MarkerInTheFirstRow", document({"[N*]", "[S]"}), 1, {"[N1]", "[N2]", "[S]"}},
-        RowCase{"TwelveRowsNumberedPastNine", document({"[N*]", "TOTAL"}), 11,
-                {"[N1]", "[N2]", "[N3]", "[N4]", "[N5]", "[N6]", "[N7]", "[N8]", "[N9]",
-                 "[N10]", "[N11]", "[N12]", "TOTAL"}},
+        RowCase{"TwelveRowsNumberedPastNine",
+                document({"[N*]", "TOTAL"}),
+                11,
+                {"[N1]", "[N2]", "[N3]", "[N4]", "[N5]", "[N6]", "[N7]", "[N8]", "[N9]", "[N10]",
+                 "[N11]", "[N12]", "TOTAL"}},
         RowCase{"OptionalDestinationInTheRowKept",
-                document({"Nr.", "{\\*\\bkmkstart b}[N*]", "TOTAL"}), 1,
+                document({"Nr.", "{\\*\\bkmkstart b}[N*]", "TOTAL"}),
+                1,
                 {"Nr.", "[N1]", "[N2]", "TOTAL"}},
-        RowCase{"WordLayoutOnOneLine", kWordTable, 2,
+        RowCase{"WordLayoutOnOneLine",
+                kWordTable,
+                2,
                 {"Nr.", "[N1]/[T1]", "[N2]/[T2]", "[N3]/[T3]", "TOTAL"}},
-        RowCase{"OfficeSuiteRowsWithoutTags", officeTable({"Nr.", "[N*]/[T*]", "TOTAL"}), 2,
+        RowCase{"OfficeSuiteRowsWithoutTags",
+                officeTable({"Nr.", "[N*]/[T*]", "TOTAL"}),
+                2,
                 {"Nr.", "[N1]/[T1]", "[N2]/[T2]", "[N3]/[T3]", "TOTAL"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -158,14 +168,12 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"MarkerRowIsTheLastRow", document({"Nr.", "[N*]"}), "ultimul rand"},
         RefusedCase{"MarkerRowLastAndAnotherTableFollows",
                     document({"Nr.", "[N*]"}, table({"A", "B", "C"})), "altui tabel"},
-        RefusedCase{"UntaggedMarkerRowIsTheLastRow", officeTable({"Nr.", "[N*]"}),
-                    "ultimul rand"},
+        RefusedCase{"UntaggedMarkerRowIsTheLastRow", officeTable({"Nr.", "[N*]"}), "ultimul rand"},
         RefusedCase{"UntaggedMarkerRowLastAndAnotherTableFollows",
                     officeTable({"Nr.", "[N*]"}, table({"A", "B"})), "ultimul rand"},
-        RefusedCase{"MarkerOutsideAnyTable",
-                    rtfDocument({"\\pard [N*]\\par", "\\pard x\\par"}), "lipseste \\irow"},
-        RefusedCase{"RowWithUnpairedBrace", document({"Nr.", "{\\b [N*]", "}TOTAL"}),
-                    "acoladele"}),
+        RefusedCase{"MarkerOutsideAnyTable", rtfDocument({"\\pard [N*]\\par", "\\pard x\\par"}),
+                    "lipseste \\irow"},
+        RefusedCase{"RowWithUnpairedBrace", document({"Nr.", "{\\b [N*]", "}TOTAL"}), "acoladele"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ReplicateRtfRowsFile, RewritesInPlaceOrReportsAMissingFile) {
@@ -188,8 +196,8 @@ TEST(ReplicateRtfRowsFile, RewritesInPlaceOrReportsAMissingFile) {
 }
 
 TEST(ReplicateThenFill, OneRowPerItemAndTheTotalAfter) {
-    auto rows = replicateRtfRows(document({"Nr.", "[N*]/[TarlaNr*]", "[SuprafT]"}), "[N*]", 2,
-                                 "T.rtf");
+    auto rows =
+        replicateRtfRows(document({"Nr.", "[N*]/[TarlaNr*]", "[SuprafT]"}), "[N*]", 2, "T.rtf");
     ASSERT_TRUE(rows);
     RtfReplacements r;
     for (int k = 1; k <= 3; ++k) {
