@@ -27,9 +27,8 @@ struct Rec {
     quint16 id = 0;
     QByteArray data;
     qint64 offset = -1;
+    bool sstSlot = false;  // marks where the rebuilt SST and EXTSST go
 };
-
-constexpr quint16 kSstSlot = 0xFFFF;  // marks where the rebuilt SST and EXTSST go
 
 struct SstEntry {
     QString text;
@@ -478,7 +477,7 @@ bool Workbook::Impl::parseGlobals(const std::vector<Rec>& recs)
             if (!parseSst(segs))
                 return false;
             Rec slot;
-            slot.id = kSstSlot;
+            slot.sstSlot = true;
             globals.push_back(slot);
             continue;
         }
@@ -543,7 +542,7 @@ bool Workbook::Impl::parseGlobals(const std::vector<Rec>& recs)
         case kEof:
             if (!haveSst) {
                 Rec slot;
-                slot.id = kSstSlot;
+                slot.sstSlot = true;
                 globals.push_back(slot);
             }
             break;
@@ -1258,7 +1257,7 @@ QByteArray Workbook::Impl::buildStream()
     std::vector<qint64> boundPos(sheets.size(), -1);
     for (size_t i = 0; i < globals.size(); ++i) {
         const Rec& r = globals[i];
-        if (r.id == kSstSlot) {
+        if (r.sstSlot) {
             if (hadSst || !order.empty())
                 writeSst(w, order, total);
             continue;

@@ -13,6 +13,8 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
+#include <cstring>
+
 using namespace tolvan::xls;
 using tolvan::test::python;
 using tolvan::test::xlrdDump;
@@ -444,6 +446,49 @@ TEST(WorkbookTest, RefusesDamagedInputWithAClearError)
     Workbook missing;
     EXPECT_FALSE(missing.open(dir.filePath(QStringLiteral("nu-exista.xls"))));
     EXPECT_TRUE(missing.errorString().contains(QStringLiteral("nu-exista.xls")));
+}
+
+TEST(WorkbookTest, UnknownRecordsPassThroughByteForByte)
+{
+    QTemporaryDir dir;
+    Container container;
+    QString error;
+    ASSERT_TRUE(readContainer(readFile(makeTemplate(dir)), &container, &error));
+    auto& stream = container.entries[0].name == "Workbook" ? container.entries[0].data
+                                                           : container.entries[1].data;
+    // Two records no reader knows, one with the id 0xFFFF, after the globals' BOF; the
+    // sheet positions move by their size.
+    const QByteArray extra("\xFF\xFF\x03\x00" "abc" "\x34\x12\x02\x00\x01\x02", 13);
+    const int bofLen = quint8(stream[2]) | (quint8(stream[3]) << 8);
+    stream.insert(4 + bofLen, extra);
+    for (int pos = 0; pos + 4 <= stream.size();) {
+        const int id = quint8(stream[pos]) | (quint8(stream[pos + 1]) << 8);
+        const int len = quint8(stream[pos + 2]) | (quint8(stream[pos + 3]) << 8);
+        if (id == 0x0085) {
+            quint32 at;
+            std::memcpy(&at, stream.constData() + pos + 4, 4);
+            at += extra.size();
+            std::memcpy(stream.data() + pos + 4, &at, 4);
+        }
+        if (id == 0x000A)
+            break;
+        pos += 4 + len;
+    }
+    QByteArray bytes;
+    ASSERT_TRUE(writeContainer(container, &bytes, &error));
+    Workbook book;
+    ASSERT_TRUE(book.openFromBytes(bytes)) << book.errorString().toStdString();
+    ASSERT_TRUE(book.insertRowCopies(0, 7, 7, 7, 2));
+    Container saved;
+    ASSERT_TRUE(readContainer(book.saveToBytes(), &saved, &error));
+    QByteArray out;
+    for (const auto& e : saved.entries)
+        if (e.name == "Workbook")
+            out = e.data;
+    EXPECT_EQ(out.count(extra), 1);
+    Workbook again;
+    EXPECT_TRUE(again.openFromBytes(book.saveToBytes())) << again.errorString().toStdString();
+    EXPECT_EQ(again.cell(0, 9, 7).formula, QStringLiteral("=F10*G10"));
 }
 
 TEST(WorkbookTest, RandomDamageNeverCrashes)
