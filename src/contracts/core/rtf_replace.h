@@ -143,6 +143,9 @@ public:
     // Appends a pair; the value is escaped when it is written (escapeRtfValue).
     void AddReplacement(const QString& placeholder, const QString& value);
 
+    // One template line with the current replacements (RtfReplacements::replaceInLine).
+    QByteArray ReplaceInLine(const QByteArray& line) { return m_replacements.replaceInLine(line); }
+
     // Appends the body with every replacement; clears the list. False when BeginDocument
     // did not start this output or it cannot be written; a half-written output is removed.
     bool WriteBody();

@@ -176,6 +176,14 @@ TEST(FillRtf, HeaderBodyAndClosingBrace) {
     EXPECT_EQ(r.size(), 0);  // the body step clears the list
 }
 
+TEST(FillRtf, LineFeedsAloneAndTheNulAfterTheEnd) {
+    RtfReplacements r;
+    r.add("[X]", "x");
+    auto result = fillRtf(QByteArray("{\\rtf1\n\\pard [X]\n}\n\0", 20), r);
+    ASSERT_TRUE(result) << result.error.text().toStdString();
+    EXPECT_EQ(*result.value, "{\\rtf1\r\n\\pard x\r\n}\r\n");
+}
+
 TEST(FillRtf, WholeDocumentOnOneLine) {
     RtfReplacements r;
     r.add("[X]", "x");
