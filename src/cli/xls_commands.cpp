@@ -11,8 +11,7 @@
 namespace tolvan::cli {
 namespace {
 
-int dump(const QStringList& a)
-{
+int dump(const QStringList& a) {
     if (a.size() != 1)
         return usageError(QStringLiteral("xls"));
     xls::Workbook book;
@@ -20,14 +19,12 @@ int dump(const QStringList& a)
         err() << book.errorString() << Qt::endl;
         return ExitRefused;
     }
-    for (const QString& line : xls::dumpWorkbook(book))
-        out() << line << "\n";
+    for (const QString& line : xls::dumpWorkbook(book)) out() << line << "\n";
     return ExitOk;
 }
 
 // xls fill TEMPLATE OUT "STATEMENT" [--zero TEXT]: the model filler over the data folder.
-int fillReport(QStringList a)
-{
+int fillReport(QStringList a) {
     QVariant zero = QStringLiteral("-");
     if (const int at = a.indexOf(QStringLiteral("--zero")); at >= 0) {
         if (at + 1 >= a.size())
@@ -69,8 +66,7 @@ int fillReport(QStringList a)
     return ExitOk;
 }
 
-int xlsCommand(const QStringList& a)
-{
+int xlsCommand(const QStringList& a) {
     if (a.value(0) == QLatin1String("dump"))
         return dump(a.mid(1));
     if (a.value(0) == QLatin1String("fill"))

@@ -4,8 +4,7 @@
 
 namespace tolvan::test {
 
-QString makeTemplate(const QString& path, const QString& pythonSpec)
-{
+QString makeTemplate(const QString& path, const QString& pythonSpec) {
     static const char* const kScript = R"PY(
 import sys, ast, xlwt
 spec = ast.literal_eval(sys.argv[2])
@@ -32,8 +31,7 @@ wb.save(sys.argv[1])
     return run.ok ? QString() : QStringLiteral("xlwt: ") + run.err;
 }
 
-XlrdBook readWithXlrd(const QString& path)
-{
+XlrdBook readWithXlrd(const QString& path) {
     XlrdBook book;
     const ToolRun run = xlrdDump(path);
     book.ok = run.ok;
@@ -52,13 +50,11 @@ XlrdBook readWithXlrd(const QString& path)
     return book;
 }
 
-int dayNumber(const QDate& date)
-{
+int dayNumber(const QDate& date) {
     return int(QDate(1899, 12, 30).daysTo(date));
 }
 
-QString xlrdNumber(double value)
-{
+QString xlrdNumber(double value) {
     if (value == qint64(value))
         return QString::number(qint64(value));
     return QString::number(value, 'g', QLocale::FloatingPointShortest);

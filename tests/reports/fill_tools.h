@@ -28,8 +28,7 @@ struct XlrdBook {
     QString error;
     std::map<QString, QString> cells;
     QStringList merges;
-    QString value(const QString& cell) const
-    {
+    QString value(const QString& cell) const {
         const auto it = cells.find(cell);
         return it == cells.end() ? QString() : it->second;
     }

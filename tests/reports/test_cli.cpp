@@ -24,8 +24,7 @@ struct CliRun {
 
 class XlsCli : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         ASSERT_TRUE(m_home.isValid());
         const QString data = m_home.filePath(QStringLiteral("Data"));
         ASSERT_TRUE(QDir().mkpath(data));
@@ -50,8 +49,7 @@ protected:
                   QString());
     }
 
-    CliRun cli(const QStringList& args)
-    {
+    CliRun cli(const QStringList& args) {
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("TOLVAN_HOME"), m_home.path());
@@ -72,8 +70,7 @@ protected:
 
 const char* const kQuery = "SELECT NUME1, SUPRAFT, DATACON FROM Contract ORDER BY NUME1";
 
-TEST_F(XlsCli, fillWritesTheQueryAndDumpShowsIt)
-{
+TEST_F(XlsCli, fillWritesTheQueryAndDumpShowsIt) {
     const QString out = m_home.filePath(QStringLiteral("out.xls"));
     const CliRun fill = cli({"xls", "fill", m_template, out, kQuery});
     ASSERT_EQ(fill.code, 0) << fill.err.toStdString();
@@ -105,8 +102,7 @@ TEST_F(XlsCli, fillWritesTheQueryAndDumpShowsIt)
     EXPECT_EQ(readWithXlrd(zero).value("S!C3"), "0");
 }
 
-TEST_F(XlsCli, refusesBadCallsWithAMessage)
-{
+TEST_F(XlsCli, refusesBadCallsWithAMessage) {
     const QString out = m_home.filePath(QStringLiteral("out.xls"));
     struct Case {
         const char* name;

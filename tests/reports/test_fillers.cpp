@@ -37,8 +37,7 @@ const char* const kTemplate = R"({'sheets': [
   'merges': [[6, 6, 8, 9], [7, 7, 0, 1]]},
  {'name': 'Foaia2', 'cells': [[0, 0, '#NUME1'], [0, 1, '#DBF'], [1, 0, 'sub']]}]})";
 
-MemoryRows contractRows()
-{
+MemoryRows contractRows() {
     return MemoryRows({{QStringLiteral("NUME1"), RowSource::Kind::Text},
                        {QStringLiteral("SUPRAFT"), RowSource::Kind::Number},
                        {QStringLiteral("DATACON"), RowSource::Kind::Date},
@@ -46,8 +45,7 @@ MemoryRows contractRows()
 }
 
 // Three records: an ordinary one, one with zero and blanks, one whose number is unreadable.
-MemoryRows threeRecords()
-{
+MemoryRows threeRecords() {
     MemoryRows rows = contractRows();
     rows.addRow({QStringLiteral("ION POPESCU"), 1.25, QDate(2024, 3, 1), QStringLiteral("obs1")});
     rows.addRow({QStringLiteral("MARIA"), 0, QVariant(), QString()});
@@ -56,8 +54,7 @@ MemoryRows threeRecords()
     return rows;
 }
 
-MemoryRows areaRecords(int count)
-{
+MemoryRows areaRecords(int count) {
     MemoryRows rows = contractRows();
     for (int i = 1; i <= count; ++i)
         rows.addRow({QStringLiteral("NUME %1").arg(i), 1.5 * i, QDate(2024, 1, i), QString()});
@@ -66,8 +63,7 @@ MemoryRows areaRecords(int count)
 
 class Fillers : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         ASSERT_TRUE(m_dir.isValid());
         m_saved = appState();
         appState().programFolder = m_dir.path();
@@ -79,8 +75,7 @@ protected:
     QString path(const QString& name) const { return m_dir.filePath(name); }
 
     // Fills the template with the model filler into `out`.
-    void fillModel(const RowSource& rows, const QString& out, const QVariant* zero = nullptr)
-    {
+    void fillModel(const RowSource& rows, const QString& out, const QVariant* zero = nullptr) {
         TExportXLSModel model;
         ASSERT_TRUE(model.OpenTemplate(m_template)) << model.errorString().toStdString();
         if (zero)
@@ -88,8 +83,7 @@ protected:
         ASSERT_TRUE(model.FillRows(rows)) << model.errorString().toStdString();
         ASSERT_TRUE(model.SaveAs(out)) << model.errorString().toStdString();
     }
-    void fillExport(const RowSource& rows, const QString& out, const QVariant* zero = nullptr)
-    {
+    void fillExport(const RowSource& rows, const QString& out, const QVariant* zero = nullptr) {
         TExpXLSOLE exp;
         ASSERT_TRUE(exp.OpenTemplate(m_template, out)) << exp.errorString().toStdString();
         if (zero)
@@ -110,16 +104,17 @@ enum class Filler { Model, Export };
 struct MarkerCase {
     const char* name;
     Filler filler;
-    QVariant zeroText;   // invalid: the filler's own default
-    QString zeroCell;    // what xlrd reads where a zero was written; empty: no cell
+    QVariant zeroText;  // invalid: the filler's own default
+    QString zeroCell;   // what xlrd reads where a zero was written; empty: no cell
 };
 
-void PrintTo(const MarkerCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const MarkerCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class MarkerRule : public Fillers, public ::testing::WithParamInterface<MarkerCase> {};
 
-TEST_P(MarkerRule, writesEachRecordIntoACopyOfTheDetailRow)
-{
+TEST_P(MarkerRule, writesEachRecordIntoACopyOfTheDetailRow) {
     const MarkerCase& c = GetParam();
     const QString out = path(QStringLiteral("out.xls"));
     const QVariant* zero = c.zeroText.isValid() ? &c.zeroText : nullptr;
@@ -132,8 +127,8 @@ TEST_P(MarkerRule, writesEachRecordIntoACopyOfTheDetailRow)
     ASSERT_TRUE(book.ok) << book.error.toStdString();
     const auto zeroAt = [&](const QString& cell) {
         if (c.zeroCell.isEmpty())
-            EXPECT_FALSE(book.has(cell)) << cell.toStdString() << " = "
-                                         << book.value(cell).toStdString();
+            EXPECT_FALSE(book.has(cell))
+                << cell.toStdString() << " = " << book.value(cell).toStdString();
         else
             EXPECT_EQ(book.value(cell), c.zeroCell) << cell.toStdString();
     };
@@ -182,8 +177,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  "-"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(Fillers, noRecordModelRemovesDetailRowExportKeepsItsMarkers)
-{
+TEST_F(Fillers, noRecordModelRemovesDetailRowExportKeepsItsMarkers) {
     const QString model = path(QStringLiteral("model.xls"));
     const QString exp = path(QStringLiteral("export.xls"));
     fillModel(contractRows(), model);
@@ -206,8 +200,7 @@ TEST_F(Fillers, noRecordModelRemovesDetailRowExportKeepsItsMarkers)
     EXPECT_EQ(e.value("Raport!A8"), "TOTAL");
 }
 
-TEST_F(Fillers, totalFormulasCoverExactlyTheFilledRows)
-{
+TEST_F(Fillers, totalFormulasCoverExactlyTheFilledRows) {
     struct Case {
         Filler filler;
         int records;
@@ -248,7 +241,8 @@ TEST_F(Fillers, totalFormulasCoverExactlyTheFilledRows)
             const QStringList& row = rows.at(6 + r);
             const double area = row.value(2).toDouble();
             EXPECT_DOUBLE_EQ(area, 1.5 * (r + 1));
-            EXPECT_DOUBLE_EQ(row.value(3).toDouble(), 2 * area) << "the copied formula reads its own row";
+            EXPECT_DOUBLE_EQ(row.value(3).toDouble(), 2 * area)
+                << "the copied formula reads its own row";
             sum += area;
         }
         const QStringList& total = rows.at(6 + c.records);
@@ -259,8 +253,7 @@ TEST_F(Fillers, totalFormulasCoverExactlyTheFilledRows)
     }
 }
 
-TEST_F(Fillers, twoDetailRowsModelTakesTheLowerExportTheUpper)
-{
+TEST_F(Fillers, twoDetailRowsModelTakesTheLowerExportTheUpper) {
     const QString tpl = path(QStringLiteral("two.xls"));
     ASSERT_EQ(makeTemplate(tpl, R"({'sheets': [{'name': 'S', 'cells': [
         [1, 0, '#NUME1'], [1, 1, '#DBF'], [4, 0, '#NUME1'], [4, 1, ' #dbf ']]}]})"),
@@ -294,8 +287,7 @@ TEST_F(Fillers, twoDetailRowsModelTakesTheLowerExportTheUpper)
 
 // --- placeholders ---
 
-TEST_F(Fillers, modelReplacesFirstOccurrenceAndWholeCellAmounts)
-{
+TEST_F(Fillers, modelReplacesFirstOccurrenceAndWholeCellAmounts) {
     TExportXLSModel model;
     ASSERT_TRUE(model.OpenTemplate(m_template));
     ASSERT_TRUE(model.ReplaceText(QStringLiteral("#primarie"), QStringLiteral("PRIMARIA X ")));
@@ -314,8 +306,7 @@ TEST_F(Fillers, modelReplacesFirstOccurrenceAndWholeCellAmounts)
     EXPECT_EQ(b.value("Raport!A6"), "Nr");
 }
 
-TEST_F(Fillers, exportReplacesEveryOccurrenceAndKeepsTypes)
-{
+TEST_F(Fillers, exportReplacesEveryOccurrenceAndKeepsTypes) {
     struct Case {
         const char* name;
         QString placeholder;
@@ -330,10 +321,10 @@ TEST_F(Fillers, exportReplacesEveryOccurrenceAndKeepsTypes)
          "  #PRIMARIE  ", "Lista a#Xb si a#Xb", "[IMP]", "Impozit [IMP]"},
         {"whole cell takes a number", "[imp]", 12.5, "  #PRIMARIE  ", "Lista #X si #x", "12.5",
          "Impozit 12.5"},
-        {"whole cell takes a date", "[IMP]", QDate(2024, 5, 6), "  #PRIMARIE  ",
-         "Lista #X si #x", QString::number(day), "Impozit 06.05.2024"},
-        {"untrimmed cell is not a whole match", "#PRIMARIE", 3, "  3  ", "Lista #X si #x",
-         "[IMP]", "Impozit [IMP]"},
+        {"whole cell takes a date", "[IMP]", QDate(2024, 5, 6), "  #PRIMARIE  ", "Lista #X si #x",
+         QString::number(day), "Impozit 06.05.2024"},
+        {"untrimmed cell is not a whole match", "#PRIMARIE", 3, "  3  ", "Lista #X si #x", "[IMP]",
+         "Impozit [IMP]"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -353,8 +344,7 @@ TEST_F(Fillers, exportReplacesEveryOccurrenceAndKeepsTypes)
 
 // --- the export filler's own operations ---
 
-TEST_F(Fillers, exportChoosesSheetsAndCopiesRowBlocks)
-{
+TEST_F(Fillers, exportChoosesSheetsAndCopiesRowBlocks) {
     const QString out = path(QStringLiteral("ops.xls"));
     TExpXLSOLE exp;
     ASSERT_TRUE(exp.OpenTemplate(m_template, out));
@@ -389,16 +379,15 @@ TEST_F(Fillers, exportChoosesSheetsAndCopiesRowBlocks)
 
 // --- templates written by other programs ---
 
-TEST_F(Fillers, templatesResavedByOtherProgramsFillAsOurOwn)
-{
+TEST_F(Fillers, templatesResavedByOtherProgramsFillAsOurOwn) {
     QStringList templates;
     if (haveLibreOffice())
         templates << libreOfficeConvert({m_template}, QStringLiteral("xls"), path("lo"));
     if (haveSsconvert()) {
         const QString out = path(QStringLiteral("gnumeric.xls"));
-        const ToolRun run = runTool(QStringLiteral("ssconvert"),
-                                    {QStringLiteral("-T"), QStringLiteral("Gnumeric_Excel:excel_biff8"),
-                                     m_template, out});
+        const ToolRun run = runTool(
+            QStringLiteral("ssconvert"),
+            {QStringLiteral("-T"), QStringLiteral("Gnumeric_Excel:excel_biff8"), m_template, out});
         ASSERT_TRUE(run.ok) << run.err.toStdString();
         templates << out;
     }
@@ -433,8 +422,7 @@ TEST_F(Fillers, templatesResavedByOtherProgramsFillAsOurOwn)
 
 // --- damaged input and misuse ---
 
-QByteArray withLyingRecordLength(QByteArray bytes, const QByteArray& sheetName)
-{
+QByteArray withLyingRecordLength(QByteArray bytes, const QByteArray& sheetName) {
     // BOUNDSHEET: 85 00, length, stream offset (4), flags (2), name length, name flags, name.
     for (int at = bytes.indexOf(sheetName); at >= 0; at = bytes.indexOf(sheetName, at + 1)) {
         const int header = at - 12;
@@ -447,8 +435,7 @@ QByteArray withLyingRecordLength(QByteArray bytes, const QByteArray& sheetName)
     return {};
 }
 
-TEST_F(Fillers, damagedTemplatesAreRefusedCleanly)
-{
+TEST_F(Fillers, damagedTemplatesAreRefusedCleanly) {
     QFile f(m_template);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QByteArray good = f.readAll();
@@ -484,8 +471,7 @@ TEST_F(Fillers, damagedTemplatesAreRefusedCleanly)
     }
 }
 
-TEST_F(Fillers, missingTemplateAndClosedFillerRefuseEveryOperation)
-{
+TEST_F(Fillers, missingTemplateAndClosedFillerRefuseEveryOperation) {
     ScriptedInteraction ui;
     TExportXLSModel model;
     EXPECT_FALSE(model.OpenTemplate(path(QStringLiteral("absent.xls"))));
@@ -507,8 +493,7 @@ TEST_F(Fillers, missingTemplateAndClosedFillerRefuseEveryOperation)
     EXPECT_TRUE(QDir(m_dir.path()).entryList({"Rap*", "XLSTmp*"}).isEmpty());
 }
 
-TEST_F(Fillers, recordsBeyondTheSheetAreRefusedBeforeAnyChange)
-{
+TEST_F(Fillers, recordsBeyondTheSheetAreRefusedBeforeAnyChange) {
     MemoryRows rows = contractRows();
     for (int i = 0; i < xls::Workbook::kMaxRows; ++i)
         rows.addRow({QStringLiteral("N"), 1, QVariant(), QString()});
@@ -536,8 +521,7 @@ TEST_F(Fillers, recordsBeyondTheSheetAreRefusedBeforeAnyChange)
 
 // --- output names and showing the result ---
 
-TEST_F(Fillers, modelSavesToFirstFreeRapFileAndShowsIt)
-{
+TEST_F(Fillers, modelSavesToFirstFreeRapFileAndShowsIt) {
     ScriptedInteraction ui;
     // Rap0 is still open in the spreadsheet program (its lock file beside it), Rap1 is stale.
     for (const char* name : {"Rap0.xls", ".~lock.Rap0.xls#", "Rap1.xls"}) {
@@ -564,8 +548,7 @@ TEST_F(Fillers, modelSavesToFirstFreeRapFileAndShowsIt)
     EXPECT_TRUE(model.errorString().contains("Rap1.xls")) << model.errorString().toStdString();
 }
 
-TEST_F(Fillers, exportChoosesXlsTmpAtOpenAndShowsOnlyWhenAsked)
-{
+TEST_F(Fillers, exportChoosesXlsTmpAtOpenAndShowsOnlyWhenAsked) {
     ScriptedInteraction ui;
     TExpXLSOLE exp;
     ASSERT_TRUE(exp.OpenTemplate(m_template));
@@ -586,8 +569,7 @@ TEST_F(Fillers, exportChoosesXlsTmpAtOpenAndShowsOnlyWhenAsked)
 
 }  // namespace
 
-TEST_F(Fillers, modelFillsFromTheCurrentRecordOn)
-{
+TEST_F(Fillers, modelFillsFromTheCurrentRecordOn) {
     TExportXLSModel model;
     ASSERT_TRUE(model.OpenTemplate(m_template));
     ASSERT_TRUE(model.FillRows(threeRecords(), 1));
@@ -599,8 +581,7 @@ TEST_F(Fillers, modelFillsFromTheCurrentRecordOn)
     EXPECT_EQ(b.value("Raport!A9"), "TOTAL");
 }
 
-TEST_F(Fillers, queryColumnsAreWrittenByTheirKind)
-{
+TEST_F(Fillers, queryColumnsAreWrittenByTheirKind) {
     auto db = dbase::Database::open(m_dir.path());
     ASSERT_TRUE(db) << db.error().text().toStdString();
     auto result = (*db)->query(QStringLiteral(
@@ -628,8 +609,7 @@ TEST_F(Fillers, queryColumnsAreWrittenByTheirKind)
 
 namespace shipped {
 
-MemoryRows contractList(int count)
-{
+MemoryRows contractList(int count) {
     using K = RowSource::Kind;
     MemoryRows rows({{"NRCON", K::Number},   {"NRCPER", K::Text},    {"DATACON", K::Date},
                      {"NRINREG", K::Number}, {"NRIPER", K::Text},    {"DATAINREG", K::Date},
@@ -639,49 +619,68 @@ MemoryRows contractList(int count)
                      {"ADRESA2", K::Text},   {"LOC2", K::Text},      {"JUD2", K::Text},
                      {"SUPRAFT", K::Number}, {"VALOARE", K::Number}, {"TIPPLATA", K::Text},
                      {"OBS", K::Text},       {"NOTIFICARI", K::Text}});
-    const QStringList names = {"POPESCU ION", "IONESCU MARIA", "GHEORGHE VASILE", "DUMITRU ANA",
-                               "STAN ELENA", "MARIN GHEORGHE"};
+    const QStringList names = {"POPESCU ION", "IONESCU MARIA", "GHEORGHE VASILE",
+                               "DUMITRU ANA", "STAN ELENA",    "MARIN GHEORGHE"};
     for (int i = 1; i <= count; ++i) {
         const QDate date(2015, 1 + i % 12, 1 + i % 28);
-        rows.addRow({100 + i, i % 3 ? QString() : QStringLiteral("A"), date, 2000 + i,
-                     QString(), date.addDays(2), date.addYears(10),
-                     names[i % names.size()], QStringLiteral("18%1").arg(1010000000 + i),
-                     QStringLiteral("STR. PRINCIPALA NR. %1").arg(i), QStringLiteral("GRADISTEA"),
+        rows.addRow({100 + i,
+                     i % 3 ? QString() : QStringLiteral("A"),
+                     date,
+                     2000 + i,
+                     QString(),
+                     date.addDays(2),
+                     date.addYears(10),
+                     names[i % names.size()],
+                     QStringLiteral("18%1").arg(1010000000 + i),
+                     QStringLiteral("STR. PRINCIPALA NR. %1").arg(i),
+                     QStringLiteral("GRADISTEA"),
                      QStringLiteral("07221234%1").arg(i % 100, 2, 10, QLatin1Char('0')),
-                     QString(), QStringLiteral("AGRO CALARASI SRL"), QStringLiteral("RO1234567"),
-                     QStringLiteral("SOS. CENTURII 1"), QStringLiteral("CALARASI"),
-                     QStringLiteral("CALARASI"), 0.5 * (i % 7), 150.0 * (i % 5),
+                     QString(),
+                     QStringLiteral("AGRO CALARASI SRL"),
+                     QStringLiteral("RO1234567"),
+                     QStringLiteral("SOS. CENTURII 1"),
+                     QStringLiteral("CALARASI"),
+                     QStringLiteral("CALARASI"),
+                     0.5 * (i % 7),
+                     150.0 * (i % 5),
                      i % 2 ? QStringLiteral("LEI") : QStringLiteral("KG/HA"),
-                     i % 4 ? QString() : QStringLiteral("reinnoit"), QString()});
+                     i % 4 ? QString() : QStringLiteral("reinnoit"),
+                     QString()});
     }
     return rows;
 }
 
-MemoryRows payments(int count)
-{
+MemoryRows payments(int count) {
     using K = RowSource::Kind;
-    MemoryRows rows({{"NUME", K::Text},     {"ADRESA1", K::Text},  {"CNP", K::Text},
-                     {"SUPRAFT", K::Number}, {"UM", K::Text},       {"PRETU", K::Number},
-                     {"VALOARE", K::Number}, {"CI", K::Text},       {"NRCON", K::Number},
-                     {"NRCPER", K::Text},    {"DATACON", K::Date}});
+    MemoryRows rows({{"NUME", K::Text},
+                     {"ADRESA1", K::Text},
+                     {"CNP", K::Text},
+                     {"SUPRAFT", K::Number},
+                     {"UM", K::Text},
+                     {"PRETU", K::Number},
+                     {"VALOARE", K::Number},
+                     {"CI", K::Text},
+                     {"NRCON", K::Number},
+                     {"NRCPER", K::Text},
+                     {"DATACON", K::Date}});
     for (int i = 1; i <= count; ++i) {
         const bool lei = i % 3 == 0;
-        rows.addRow({QStringLiteral("ARENDATOR %1").arg(i), QStringLiteral("GRADISTEA NR. %1").arg(i),
+        rows.addRow({QStringLiteral("ARENDATOR %1").arg(i),
+                     QStringLiteral("GRADISTEA NR. %1").arg(i),
                      QStringLiteral("27%1").arg(10101000000 + i), 1.25 * i,
                      lei ? QStringLiteral("LEI") : QStringLiteral("KG"), lei ? 1.0 : 1.1,
-                     lei ? 800.0 * i : 500.0 * i, QStringLiteral("RX %1").arg(400000 + i),
-                     300 + i, QString(), QDate(2019, 10, i)});
+                     lei ? 800.0 * i : 500.0 * i, QStringLiteral("RX %1").arg(400000 + i), 300 + i,
+                     QString(), QDate(2019, 10, i)});
     }
     return rows;
 }
 
 }  // namespace shipped
 
-TEST_F(Fillers, shippedTemplatesFillIntoReports)
-{
-    const QString templates = qEnvironmentVariable("TOLVAN_SOURCE_DIR",
-                                                   QStringLiteral(TOLVAN_SOURCE_DIR))
-                              + QStringLiteral("/src/resources/templates/");
+TEST_F(Fillers, shippedTemplatesFillIntoReports) {
+    const QString templates =
+        qEnvironmentVariable("TOLVAN_SOURCE_DIR", QStringLiteral(TOLVAN_SOURCE_DIR)) +
+        QStringLiteral("/src/resources/templates/");
     if (!QFile::exists(templates + "Expirate.xls") || !QFile::exists(templates + "BordPLC.xls"))
         GTEST_SKIP() << "templates not built";
     const int kRecords = 12;
@@ -689,10 +688,12 @@ TEST_F(Fillers, shippedTemplatesFillIntoReports)
     const QString bord = path(QStringLiteral("BordPLC_filled.xls"));
 
     TExportXLSModel model;
-    ASSERT_TRUE(model.OpenTemplate(templates + "Expirate.xls")) << model.errorString().toStdString();
+    ASSERT_TRUE(model.OpenTemplate(templates + "Expirate.xls"))
+        << model.errorString().toStdString();
     ASSERT_TRUE(model.ReplaceText("#PRIMARIE", "PRIMARIA COMUNEI GRADISTEA"));
     ASSERT_TRUE(model.ReplaceText("#TIPCON", "ARENDA"));
-    ASSERT_TRUE(model.FillRows(shipped::contractList(kRecords))) << model.errorString().toStdString();
+    ASSERT_TRUE(model.FillRows(shipped::contractList(kRecords)))
+        << model.errorString().toStdString();
     ASSERT_TRUE(model.SaveAs(expirate)) << model.errorString().toStdString();
 
     ASSERT_TRUE(model.OpenTemplate(templates + "BordPLC.xls")) << model.errorString().toStdString();

@@ -9,34 +9,30 @@
 
 namespace tolvan::fill {
 
-QString noOpenFileText()
-{
+QString noOpenFileText() {
     return QStringLiteral("There is no open file");
 }
 
-QString tooManyRowsText(int records)
-{
-    return QStringLiteral("Raportul nu incape in foaia de calcul: %1 inregistrari depasesc "
-                          "cele %2 de randuri ale unei foi .xls.")
+QString tooManyRowsText(int records) {
+    return QStringLiteral(
+               "Raportul nu incape in foaia de calcul: %1 inregistrari depasesc "
+               "cele %2 de randuri ale unei foi .xls.")
         .arg(records)
         .arg(xls::Workbook::kMaxRows);
 }
 
-void processPendingEvents()
-{
+void processPendingEvents() {
     if (QCoreApplication::instance())
         QCoreApplication::processEvents();
 }
 
-QString markerText(const xls::CellValue& cell)
-{
+QString markerText(const xls::CellValue& cell) {
     if (cell.isFormula || cell.type != xls::CellValue::Type::Text)
         return {};
     return cell.text.trimmed().toUpper();
 }
 
-QList<int> detailRows(const xls::Workbook& book, int sheet)
-{
+QList<int> detailRows(const xls::Workbook& book, int sheet) {
     QList<int> found;
     const xls::CellRange used = book.usedRange(sheet);
     if (used.empty())
@@ -48,8 +44,7 @@ QList<int> detailRows(const xls::Workbook& book, int sheet)
     return found;
 }
 
-int detailMarkerColumn(const xls::Workbook& book, int sheet, int row)
-{
+int detailMarkerColumn(const xls::Workbook& book, int sheet, int row) {
     const xls::CellRange used = book.usedRange(sheet);
     for (int c = 0; c <= used.lastColumn; ++c) {
         if (markerText(book.cell(sheet, row, c)) == QLatin1String(kDetailMarker))
@@ -59,8 +54,7 @@ int detailMarkerColumn(const xls::Workbook& book, int sheet, int row)
 }
 
 QList<MarkedCell> markedCells(const xls::Workbook& book, int sheet, int row,
-                              const RowSource& rows)
-{
+                              const RowSource& rows) {
     QStringList markers;
     for (int f = 0; f < rows.columnCount(); ++f)
         markers << QLatin1Char('#') + rows.columnName(f).toUpper();
@@ -82,32 +76,30 @@ QList<MarkedCell> markedCells(const xls::Workbook& book, int sheet, int row,
     return cells;
 }
 
-double numberOf(const QVariant& value)
-{
+double numberOf(const QVariant& value) {
     bool ok = false;
     double n = 0;
     switch (value.typeId()) {
-    case QMetaType::QString: {
-        const auto parsed = text::parseNumber(value.toString());
-        ok = parsed.has_value();
-        n = parsed.value_or(0);
-        break;
-    }
-    case QMetaType::Bool:
-        ok = true;
-        n = value.toBool() ? 1 : 0;
-        break;
-    default:
-        n = value.toDouble(&ok);
-        break;
+        case QMetaType::QString: {
+            const auto parsed = text::parseNumber(value.toString());
+            ok = parsed.has_value();
+            n = parsed.value_or(0);
+            break;
+        }
+        case QMetaType::Bool:
+            ok = true;
+            n = value.toBool() ? 1 : 0;
+            break;
+        default:
+            n = value.toDouble(&ok);
+            break;
     }
     return ok && std::isfinite(n) ? n : 0;
 }
 
 namespace {
 
-bool writeZero(xls::Workbook& book, int sheet, int row, int column, const QVariant& zeroText)
-{
+bool writeZero(xls::Workbook& book, int sheet, int row, int column, const QVariant& zeroText) {
     if (zeroText.typeId() == QMetaType::QString || zeroText.isNull()) {
         const QString text = zeroText.toString();
         return text.isEmpty() ? book.clearCell(sheet, row, column)
@@ -116,8 +108,7 @@ bool writeZero(xls::Workbook& book, int sheet, int row, int column, const QVaria
     return book.setNumber(sheet, row, column, numberOf(zeroText));
 }
 
-QDate dateOf(const QVariant& value)
-{
+QDate dateOf(const QVariant& value) {
     if (value.typeId() == QMetaType::QDate)
         return value.toDate();
     if (value.typeId() == QMetaType::QString)
@@ -128,8 +119,7 @@ QDate dateOf(const QVariant& value)
 }  // namespace
 
 bool writeRecord(xls::Workbook& book, int sheet, int row, const QList<MarkedCell>& cells,
-                 const RowSource& rows, int record, int counter, const QVariant& zeroText)
-{
+                 const RowSource& rows, int record, int counter, const QVariant& zeroText) {
     for (const MarkedCell& cell : cells) {
         bool ok = true;
         if (cell.field < 0) {
@@ -137,28 +127,28 @@ bool writeRecord(xls::Workbook& book, int sheet, int row, const QList<MarkedCell
         } else {
             const QVariant v = rows.value(record, cell.field);
             switch (rows.columnKind(cell.field)) {
-            case RowSource::Kind::Text: {
-                const QString text = v.isNull() ? QString() : v.toString();
-                ok = text.isEmpty() ? book.clearCell(sheet, row, cell.column)
-                                    : book.setText(sheet, row, cell.column, text);
-                break;
-            }
-            case RowSource::Kind::Date: {
-                const QDate date = dateOf(v);
-                if (date.isValid())
-                    ok = book.setDate(sheet, row, cell.column, date);
-                else if (double n = numberOf(v); n != 0)
-                    ok = book.setNumber(sheet, row, cell.column, n);
-                else
-                    ok = writeZero(book, sheet, row, cell.column, zeroText);
-                break;
-            }
-            case RowSource::Kind::Number:
-                if (double n = numberOf(v); n != 0)
-                    ok = book.setNumber(sheet, row, cell.column, n);
-                else
-                    ok = writeZero(book, sheet, row, cell.column, zeroText);
-                break;
+                case RowSource::Kind::Text: {
+                    const QString text = v.isNull() ? QString() : v.toString();
+                    ok = text.isEmpty() ? book.clearCell(sheet, row, cell.column)
+                                        : book.setText(sheet, row, cell.column, text);
+                    break;
+                }
+                case RowSource::Kind::Date: {
+                    const QDate date = dateOf(v);
+                    if (date.isValid())
+                        ok = book.setDate(sheet, row, cell.column, date);
+                    else if (double n = numberOf(v); n != 0)
+                        ok = book.setNumber(sheet, row, cell.column, n);
+                    else
+                        ok = writeZero(book, sheet, row, cell.column, zeroText);
+                    break;
+                }
+                case RowSource::Kind::Number:
+                    if (double n = numberOf(v); n != 0)
+                        ok = book.setNumber(sheet, row, cell.column, n);
+                    else
+                        ok = writeZero(book, sheet, row, cell.column, zeroText);
+                    break;
             }
         }
         if (!ok)

@@ -31,8 +31,7 @@ struct MarkedCell {
 
 // The marked cells of `row`, each "#NAME" matched with the first field of that name
 // (names compared upper-cased); markers naming no field are left out, so they stay as written.
-QList<MarkedCell> markedCells(const xls::Workbook& book, int sheet, int row,
-                              const RowSource& rows);
+QList<MarkedCell> markedCells(const xls::Workbook& book, int sheet, int row, const RowSource& rows);
 
 // Writes record `record` into `row` through the marked cells. A numeric zero (also a
 // value that cannot be read as a number) is written as zeroText: a number stays a number,

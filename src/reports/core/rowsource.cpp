@@ -4,14 +4,12 @@
 
 namespace tolvan {
 
-void MemoryRows::addRow(QVariantList values)
-{
+void MemoryRows::addRow(QVariantList values) {
     values.resize(m_columns.size());
     m_rows.append(std::move(values));
 }
 
-QVariant MemoryRows::value(int row, int column) const
-{
+QVariant MemoryRows::value(int row, int column) const {
     if (row < 0 || row >= m_rows.size())
         return {};
     return m_rows.at(row).value(column);
@@ -19,26 +17,23 @@ QVariant MemoryRows::value(int row, int column) const
 
 namespace {
 
-RowSource::Kind kindOfValue(const QVariant& v)
-{
+RowSource::Kind kindOfValue(const QVariant& v) {
     switch (v.typeId()) {
-    case QMetaType::QString:
-        return RowSource::Kind::Text;
-    case QMetaType::QDate:
-        return RowSource::Kind::Date;
-    default:
-        return RowSource::Kind::Number;
+        case QMetaType::QString:
+            return RowSource::Kind::Text;
+        case QMetaType::QDate:
+            return RowSource::Kind::Date;
+        default:
+            return RowSource::Kind::Number;
     }
 }
 
-bool isIsoDate(const QString& text)
-{
+bool isIsoDate(const QString& text) {
     return text.size() == 10 && QDate::fromString(text, Qt::ISODate).isValid();
 }
 
 // True when the column has a value and every non-null one is a 'YYYY-MM-DD' date.
-bool allDates(const dbase::QueryResult& result, int column)
-{
+bool allDates(const dbase::QueryResult& result, int column) {
     bool any = false;
     for (int r = 0; r < result.rowCount(); ++r) {
         const QVariant& v = result.value(r, column);
@@ -53,31 +48,30 @@ bool allDates(const dbase::QueryResult& result, int column)
 
 }  // namespace
 
-QueryRows::QueryRows(const dbase::QueryResult& result) : m_result(result)
-{
+QueryRows::QueryRows(const dbase::QueryResult& result) : m_result(result) {
     for (int c = 0; c < result.columnCount(); ++c) {
         Kind kind = Kind::Text;
         switch (result.columnType(c)) {
-        case dbase::ColumnType::Text:
-            kind = Kind::Text;
-            break;
-        case dbase::ColumnType::Date:
-            kind = Kind::Date;
-            break;
-        case dbase::ColumnType::Integer:
-        case dbase::ColumnType::Real:
-        case dbase::ColumnType::Bool:
-            kind = Kind::Number;
-            break;
-        case dbase::ColumnType::Unknown:
-            for (int r = 0; r < result.rowCount(); ++r) {
-                const QVariant& v = result.value(r, c);
-                if (!v.isNull()) {
-                    kind = kindOfValue(v);
-                    break;
+            case dbase::ColumnType::Text:
+                kind = Kind::Text;
+                break;
+            case dbase::ColumnType::Date:
+                kind = Kind::Date;
+                break;
+            case dbase::ColumnType::Integer:
+            case dbase::ColumnType::Real:
+            case dbase::ColumnType::Bool:
+                kind = Kind::Number;
+                break;
+            case dbase::ColumnType::Unknown:
+                for (int r = 0; r < result.rowCount(); ++r) {
+                    const QVariant& v = result.value(r, c);
+                    if (!v.isNull()) {
+                        kind = kindOfValue(v);
+                        break;
+                    }
                 }
-            }
-            break;
+                break;
         }
         if (kind == Kind::Text && result.declaredType(c).isEmpty() && allDates(result, c))
             kind = Kind::Date;

@@ -8,8 +8,7 @@
 
 namespace tolvan {
 
-bool TExportXLSModel::OpenTemplate(const QString& path)
-{
+bool TExportXLSModel::OpenTemplate(const QString& path) {
     Close();
     ZeroText = QStringLiteral("-");
     m_error.clear();
@@ -27,22 +26,19 @@ bool TExportXLSModel::OpenTemplate(const QString& path)
     return true;
 }
 
-void TExportXLSModel::Close()
-{
+void TExportXLSModel::Close() {
     m_book.close();
     m_isOpen = false;
 }
 
-bool TExportXLSModel::requireOpen()
-{
+bool TExportXLSModel::requireOpen() {
     if (m_isOpen)
         return true;
     m_error = fill::noOpenFileText();
     return false;
 }
 
-bool TExportXLSModel::ReplaceText(const QString& placeholder, const QString& text)
-{
+bool TExportXLSModel::ReplaceText(const QString& placeholder, const QString& text) {
     if (!requireOpen())
         return false;
     // An empty placeholder would be "found" at the start of every cell.
@@ -70,8 +66,7 @@ bool TExportXLSModel::ReplaceText(const QString& placeholder, const QString& tex
     return true;
 }
 
-bool TExportXLSModel::ReplaceAmount(const QString& placeholder, double amount)
-{
+bool TExportXLSModel::ReplaceAmount(const QString& placeholder, double amount) {
     if (!requireOpen())
         return false;
     const QString wanted = placeholder.trimmed().toUpper();
@@ -90,8 +85,7 @@ bool TExportXLSModel::ReplaceAmount(const QString& placeholder, double amount)
     return true;
 }
 
-bool TExportXLSModel::FillRows(const RowSource& rows, int firstRecord)
-{
+bool TExportXLSModel::FillRows(const RowSource& rows, int firstRecord) {
     if (!requireOpen())
         return false;
     const int sheet = m_book.activeSheet();
@@ -142,8 +136,7 @@ bool TExportXLSModel::FillRows(const RowSource& rows, int firstRecord)
     return true;
 }
 
-bool TExportXLSModel::saveTo(const QString& path)
-{
+bool TExportXLSModel::saveTo(const QString& path) {
     if (QFileInfo::exists(path)) {
         m_error = QStringLiteral("Fisierul %1 exista deja.").arg(path);
         return false;
@@ -157,29 +150,28 @@ bool TExportXLSModel::saveTo(const QString& path)
     return true;
 }
 
-bool TExportXLSModel::SaveAs(const QString& path)
-{
+bool TExportXLSModel::SaveAs(const QString& path) {
     if (!requireOpen())
         return false;
     return saveTo(path);
 }
 
-bool TExportXLSModel::SaveAndShow()
-{
+bool TExportXLSModel::SaveAndShow() {
     if (!requireOpen())
         return false;
     const QString name = FreeNumberedFileName(QStringLiteral("Rap"), QStringLiteral(".xls"));
     if (name.isEmpty()) {
         Close();
-        m_error = QStringLiteral("Nu exista un nume liber pentru raport (Rap0.xls ...): "
-                                 "inchideti rapoartele deschise.");
+        m_error = QStringLiteral(
+            "Nu exista un nume liber pentru raport (Rap0.xls ...): "
+            "inchideti rapoartele deschise.");
         return false;
     }
     if (!saveTo(name))
         return false;
     if (!interaction().openDocument(name)) {
-        m_error = QStringLiteral("Raportul a fost salvat in %1, dar nu a putut fi deschis.")
-                      .arg(name);
+        m_error =
+            QStringLiteral("Raportul a fost salvat in %1, dar nu a putut fi deschis.").arg(name);
         return false;
     }
     return true;

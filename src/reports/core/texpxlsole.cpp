@@ -10,23 +10,21 @@
 
 namespace tolvan {
 
-QString valueText(const QVariant& value)
-{
+QString valueText(const QVariant& value) {
     switch (value.typeId()) {
-    case QMetaType::QDate:
-        return value.toDate().toString(QStringLiteral("dd.MM.yyyy"));
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return text::formatShortest(value.toDouble());
-    case QMetaType::Bool:
-        return value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
-    default:
-        return value.isNull() ? QString() : value.toString();
+        case QMetaType::QDate:
+            return value.toDate().toString(QStringLiteral("dd.MM.yyyy"));
+        case QMetaType::Double:
+        case QMetaType::Float:
+            return text::formatShortest(value.toDouble());
+        case QMetaType::Bool:
+            return value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+        default:
+            return value.isNull() ? QString() : value.toString();
     }
 }
 
-bool TExpXLSOLE::OpenTemplate(const QString& path, const QString& outputFile)
-{
+bool TExpXLSOLE::OpenTemplate(const QString& path, const QString& outputFile) {
     Close();
     m_error.clear();
     if (!QFileInfo(path).isFile()) {
@@ -37,8 +35,9 @@ bool TExpXLSOLE::OpenTemplate(const QString& path, const QString& outputFile)
                        ? FreeNumberedFileName(QStringLiteral("XLSTmp"), QStringLiteral(".xls"))
                        : outputFile;
     if (m_outputFile.isEmpty()) {
-        m_error = QStringLiteral("Nu exista un nume liber pentru raport (XLSTmp0.xls ...): "
-                                 "inchideti rapoartele deschise.");
+        m_error = QStringLiteral(
+            "Nu exista un nume liber pentru raport (XLSTmp0.xls ...): "
+            "inchideti rapoartele deschise.");
         return false;
     }
     if (!m_book.open(path)) {
@@ -53,28 +52,24 @@ bool TExpXLSOLE::OpenTemplate(const QString& path, const QString& outputFile)
     return true;
 }
 
-void TExpXLSOLE::Close()
-{
+void TExpXLSOLE::Close() {
     m_book.close();
     m_isOpen = false;
 }
 
-bool TExpXLSOLE::requireOpen()
-{
+bool TExpXLSOLE::requireOpen() {
     if (m_isOpen)
         return true;
     m_error = fill::noOpenFileText();
     return false;
 }
 
-bool TExpXLSOLE::failed()
-{
+bool TExpXLSOLE::failed() {
     m_error = m_book.errorString();
     return false;
 }
 
-bool TExpXLSOLE::SelectSheet(int n)
-{
+bool TExpXLSOLE::SelectSheet(int n) {
     if (!requireOpen())
         return false;
     if (n >= 1 && n <= m_book.sheetCount() && !m_book.setActiveSheet(n - 1))
@@ -84,38 +79,36 @@ bool TExpXLSOLE::SelectSheet(int n)
 
 namespace {
 
-bool writeTyped(xls::Workbook& book, int sheet, int row, int column, const QVariant& value)
-{
+bool writeTyped(xls::Workbook& book, int sheet, int row, int column, const QVariant& value) {
     switch (value.typeId()) {
-    case QMetaType::QDate:
-        return value.toDate().isValid() ? book.setDate(sheet, row, column, value.toDate())
-                                         : book.clearCell(sheet, row, column);
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return book.setNumber(sheet, row, column, value.toDouble());
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-        return book.setInteger(sheet, row, column, value.toLongLong());
-    case QMetaType::Bool:
-        return book.setBool(sheet, row, column, value.toBool());
-    default: {
-        const QString text = valueText(value);
-        return text.isEmpty() ? book.clearCell(sheet, row, column)
-                              : book.setText(sheet, row, column, text);
-    }
+        case QMetaType::QDate:
+            return value.toDate().isValid() ? book.setDate(sheet, row, column, value.toDate())
+                                            : book.clearCell(sheet, row, column);
+        case QMetaType::Double:
+        case QMetaType::Float:
+            return book.setNumber(sheet, row, column, value.toDouble());
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+        case QMetaType::Long:
+        case QMetaType::ULong:
+        case QMetaType::Short:
+        case QMetaType::UShort:
+            return book.setInteger(sheet, row, column, value.toLongLong());
+        case QMetaType::Bool:
+            return book.setBool(sheet, row, column, value.toBool());
+        default: {
+            const QString text = valueText(value);
+            return text.isEmpty() ? book.clearCell(sheet, row, column)
+                                  : book.setText(sheet, row, column, text);
+        }
     }
 }
 
 }  // namespace
 
-bool TExpXLSOLE::ReplaceValue(const QString& placeholder, const QVariant& value)
-{
+bool TExpXLSOLE::ReplaceValue(const QString& placeholder, const QVariant& value) {
     if (!requireOpen())
         return false;
     // An empty placeholder would match between every two characters.
@@ -151,20 +144,18 @@ bool TExpXLSOLE::ReplaceValue(const QString& placeholder, const QVariant& value)
     return true;
 }
 
-bool TExpXLSOLE::CopyRowBlock(int first, int destination, int count)
-{
+bool TExpXLSOLE::CopyRowBlock(int first, int destination, int count) {
     if (!requireOpen())
         return false;
     if (count < 1)
         return true;
-    if (!m_book.insertRowCopies(m_book.activeSheet(), first - 1, first + count - 2,
-                                destination - 1, 1))
+    if (!m_book.insertRowCopies(m_book.activeSheet(), first - 1, first + count - 2, destination - 1,
+                                1))
         return failed();
     return true;
 }
 
-bool TExpXLSOLE::InsertRowCopies(int row, int count)
-{
+bool TExpXLSOLE::InsertRowCopies(int row, int count) {
     if (!requireOpen())
         return false;
     if (count < 1)
@@ -174,8 +165,7 @@ bool TExpXLSOLE::InsertRowCopies(int row, int count)
     return true;
 }
 
-bool TExpXLSOLE::FillRows(const RowSource& rows)
-{
+bool TExpXLSOLE::FillRows(const RowSource& rows) {
     if (!requireOpen())
         return false;
     const int sheet = m_book.activeSheet();
@@ -211,8 +201,7 @@ bool TExpXLSOLE::FillRows(const RowSource& rows)
     return true;
 }
 
-bool TExpXLSOLE::Finish(bool show)
-{
+bool TExpXLSOLE::Finish(bool show) {
     if (!requireOpen())
         return false;
     if (QFileInfo::exists(m_outputFile)) {
