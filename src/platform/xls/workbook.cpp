@@ -141,18 +141,12 @@ public:
     {
         out->clear();
         out->reserve(cch);
-        bool first = true;
         while (cch > 0) {
             if (m_pos >= segSize()) {
-                if (!nextSeg())
-                    return false;
-                if (m_pos >= segSize())
+                if (!nextSeg() || segSize() == 0)
                     return false;
                 wide = quint8(m_recs[m_seg]->data[m_pos++]) & 1;
-            } else if (first && m_seg >= m_recs.size()) {
-                return false;
             }
-            first = false;
             const QByteArray& d = m_recs[m_seg]->data;
             const int width = wide ? 2 : 1;
             const int avail = (d.size() - m_pos) / width;
