@@ -9,8 +9,11 @@
 // The declared column types are the old engine's (CHAR(n), DECIMAL(p,s), DATE).
 // rowid is the physical record number from 1 (it changes after a pack).
 // Writes are cut/rounded to the column; a number that does not fit fails the statement.
-// DELETE marks records deleted. Every statement reads the file afresh; `=` constraints are
-// answered from a hash index built once per statement. Transactions: see table.h.
+// DELETE marks records deleted. Every statement takes the record count afresh and reads the
+// records, or reuses an earlier statement's copy while the file provably has not changed
+// (inode, size, mtime, ctime, count, this handle's writes; docs/dbase.md). `=` constraints are
+// answered from a sorted index built once per statement and kept with that copy.
+// Transactions: see table.h.
 
 struct sqlite3;
 
