@@ -110,8 +110,23 @@ void BM_ExportFiller(benchmark::State& state) {
     state.counters["records"] = kContracts;
 }
 
+// The part of both figures that is not filling: reading the template and writing a workbook.
+void BM_OpenAndSave(benchmark::State& state) {
+    QTemporaryDir dir;
+    int n = 0;
+    for (auto _ : state) {
+        TExportXLSModel model;
+        if (!model.OpenTemplate(kTemplate) ||
+            !model.SaveAs(dir.filePath(QString::number(n++) + ".xls"))) {
+            state.SkipWithError(model.errorString().toStdString().c_str());
+            return;
+        }
+    }
+}
+
 }  // namespace
 
+BENCHMARK(BM_OpenAndSave)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ModelFiller)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ExportFiller)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_MAIN();
