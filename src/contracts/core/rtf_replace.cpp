@@ -1,15 +1,13 @@
 #include "contracts/core/rtf_replace.h"
 
+#include "startup/core/files.h"
+
 #include "platform/text/cp1250.h"
 #include "startup/core/interaction.h"
 
 #include <QFile>
 #include <QFileInfo>
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
-#include <cerrno>
 
 namespace tolvan {
 
@@ -79,32 +77,6 @@ QByteArray trimmedLine(const QByteArray& line) {
     while (begin < end && isBlankTail(line[begin])) ++begin;
     while (end > begin && isBlankTail(line[end - 1])) --end;
     return line.mid(begin, end - begin);
-}
-
-// True when another program holds a lock on the file or the office suite has it open
-// (it leaves ".~lock.<name>#" beside the document).
-bool fileInUse(const QString& path) {
-    const QFileInfo info(path);
-    if (QFileInfo::exists(info.path() + QStringLiteral("/.~lock.") + info.fileName() + u'#'))
-        return true;
-    const QByteArray name = QFile::encodeName(path);
-    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    bool locked = false;
-    struct flock fl = {};
-    fl.l_type = F_WRLCK;
-    fl.l_whence = SEEK_SET;
-    if (::fcntl(fd, F_GETLK, &fl) == 0 && fl.l_type != F_UNLCK)
-        locked = true;
-    if (!locked) {
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
-            ::flock(fd, LOCK_UN);
-        else if (errno == EWOULDBLOCK)
-            locked = true;
-    }
-    ::close(fd);
-    return locked;
 }
 
 QString fileLabel(const QString& path) {
@@ -345,7 +317,7 @@ bool TRTFReplace::ChooseFreeDest(const QString& base) {
             setRTFDest(name);
             return true;
         }
-        if (info.isDir() || fileInUse(name))
+        if (info.isDir() || FileInUse(name))
             continue;
         if (QFile::remove(name)) {
             setRTFDest(name);

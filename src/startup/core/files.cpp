@@ -44,6 +44,10 @@ bool openInOfficeSuite(const QFileInfo& info) {
 
 }  // namespace
 
+bool FileInUse(const QString& path) {
+    return lockedByAnother(path) || openInOfficeSuite(QFileInfo(path));
+}
+
 QString NewWorkFolder(const QString& name) {
     const QString base = appState().tempFolder;
     if (base.isEmpty())
@@ -69,7 +73,7 @@ QString FreeNumberedFileName(const QString& name, const QString& extension) {
         const QFileInfo info(file);
         if (!info.exists() && !info.isSymLink())
             return file;
-        if (info.isDir() || lockedByAnother(file) || openInOfficeSuite(info))
+        if (info.isDir() || FileInUse(file))
             continue;
         if (QFile::remove(file))
             return file;

@@ -15,6 +15,9 @@ QString NewWorkFolder(const QString& name);
 // in use when another process holds a lock on it (fcntl or flock), the office suite's
 // ".~lock.<name>#" file lies beside it, or it cannot be removed.
 // Empty text when all are in use. The file is not created.
+// True when another process holds a lock on the file or the office suite has it open.
+bool FileInUse(const QString& path);
+
 QString FreeNumberedFileName(const QString& name, const QString& extension);
 
 // Copies source to destination (replacing it) and erases the source; works across file
