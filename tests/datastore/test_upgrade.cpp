@@ -258,6 +258,23 @@ TEST_F(UpgradeTest, OneTableLayoutBecomesContractsAndParcels) {
     EXPECT_EQ(PeekCounter(QStringLiteral("IDPARC")), QStringLiteral("105"));
 }
 
+TEST_F(UpgradeTest, MigrationThatFailsLeavesNeitherTableChanged) {
+    // The second parcel number does not fit PARCNR: nothing of the first row may stay.
+    makeTable(QStringLiteral("Contracte.dbf"),
+              {N("NRCON", 6), D("DATACON"), D("EXPIRA"), C("NUME1", 40), C("CNP1", 13),
+               C("NUME2", 40), C("CNP2", 13), C("TARLADEN", 32), C("TARLANR", 32),
+               C("PARCNR", 12), N("SUPRAF", 10, 4)},
+              {{qint64(1), kDate, QVariant(), QStringLiteral("A"), QString(), QString(), QString(),
+                QString(), QString(), QStringLiteral("4"), 1.0},
+               {qint64(2), kDate, QVariant(), QStringLiteral("B"), QString(), QString(), QString(),
+                QString(), QString(), QStringLiteral("12345678901"), 1.0}});
+    ASSERT_TRUE(CreateMissingTables().ok());
+    EXPECT_FALSE(UpgradeDatabase(deploy).ok());
+    EXPECT_TRUE(QFile::exists(path(QStringLiteral("Contracte.dbf"))));
+    EXPECT_EQ(rows(QStringLiteral("SELECT COUNT(*) FROM Contract")).value(0, 0), QVariant(qint64(0)));
+    EXPECT_EQ(rows(QStringLiteral("SELECT COUNT(*) FROM Parcele")).value(0, 0), QVariant(qint64(0)));
+}
+
 TEST(SplitParcelNumber, NumberAndDetail) {
     const QList<std::tuple<const char*, qint64, const char*>> cases = {
         {"123/4", 123, "4"}, {"7 A", 7, "A"},   {"A12", 0, "A12"}, {" 15-3b ", 15, "3B"},

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -61,6 +62,25 @@ QString chosenCounty() {
     return countyList().value(index >= 0 && index < countyList().size() ? int(index) : 0);
 }
 
+// Inserts rows with one statement per few hundred rows: a statement's fixed cost in the
+// engine is far above a row's, and an old table may hold tens of thousands of parcels.
+Status insertRows(Database& db, const QString& head, const QString& tuple,
+                  const QList<QVariantList>& rows) {
+    constexpr int kRowsPerStatement = 400;
+    for (qsizetype at = 0; at < rows.size(); at += kRowsPerStatement) {
+        const qsizetype n = std::min<qsizetype>(kRowsPerStatement, rows.size() - at);
+        QStringList tuples;
+        QVariantList params;
+        for (qsizetype i = at; i < at + n; ++i) {
+            tuples.append(tuple);
+            params.append(rows[i]);
+        }
+        if (auto s = db.exec(head + tuples.join(QStringLiteral(", ")), params); !s)
+            return s;
+    }
+    return {};
+}
+
 // Fills Contract and Parcele from the oldest layout, one transaction for both tables.
 Status migrateContracte(Database& db) {
     auto rows = db.query(QStringLiteral("SELECT * FROM Contracte ORDER BY NRCON, DATACON, NUME1"));
@@ -72,14 +92,20 @@ Status migrateContracte(Database& db) {
         return Error{settingsFilePath(), -1, QStringLiteral("contorul IDCON nu poate fi scris")};
     // Ids are numbered here and the counters written once at the end: the same figures as
     // taking each from the settings file, without rewriting it for every old row.
-    qint64 nextContract = 1;
-    qint64 nextParcel = PeekCounter(QStringLiteral("IDPARC")).toLongLong();
-    if (nextParcel < 1)
-        nextParcel = 1;
+    // Contract is new and empty when the old table is met, so ids start at 1; should it hold
+    // rows after all, the migrated ones go above them instead of repeating their ids.
+    auto maxContract = db.scalar(QStringLiteral("SELECT MAX(IDCON) FROM Contract"));
+    auto maxParcel = db.scalar(QStringLiteral("SELECT MAX(IDPARC) FROM Parcele"));
+    if (!maxContract)
+        return maxContract.error();
+    if (!maxParcel)
+        return maxParcel.error();
+    qint64 nextContract = std::max<qint64>(1, maxContract->toLongLong() + 1);
+    qint64 nextParcel = std::max({qint64(1), PeekCounter(QStringLiteral("IDPARC")).toLongLong(),
+                                  maxParcel->toLongLong() + 1});
 
-    dbase::Transaction tx(db);
-    if (!tx.status())
-        return tx.status();
+    QList<QVariantList> contracts;
+    QList<QVariantList> parcels;
     QString previousKey;
     bool first = true;
     qint64 contractId = 0;
@@ -94,30 +120,38 @@ Status migrateContracte(Database& db) {
             first = false;
             previousKey = key;
             contractId = nextContract++;
-            if (auto s = db.exec(
-                    QStringLiteral("INSERT INTO Contract (IDCON, NRCON, DATACON, EXPIRA, NUME1, "
-                                   "CNP1, NUME2, CNP2, SUPRAFT, VALOARE, TIPPLATA) "
-                                   "VALUES (?, ?, ?, ?, ?, ?, ?, ?, 0, 0, 'LEI')"),
-                    {contractId, nrcon, datacon, r.value(i, QStringLiteral("EXPIRA")), nume1,
-                     r.value(i, QStringLiteral("CNP1")), r.value(i, QStringLiteral("NUME2")),
-                     r.value(i, QStringLiteral("CNP2"))});
-                !s)
-                return s;
+            contracts.append({contractId, nrcon, datacon, r.value(i, QStringLiteral("EXPIRA")),
+                              nume1, r.value(i, QStringLiteral("CNP1")),
+                              r.value(i, QStringLiteral("NUME2")), r.value(i, QStringLiteral("CNP2")),
+                              QVariant()});
         }
+        // SUPRAFT: the sum of the contract's parcels, as SUM() gives it (NULL when no
+        // parcel has an area). Summed here because a correlated UPDATE over the rows of an
+        // open transaction scans Parcele once per contract.
+        const QVariant area = r.value(i, QStringLiteral("SUPRAF"));
+        QVariant& total = contracts.last()[8];
+        if (!area.isNull())
+            total = total.isNull() ? QVariant(area.toDouble()) : QVariant(total.toDouble() + area.toDouble());
         const ParcelNumber parcel = SplitParcelNumber(r.value(i, QStringLiteral("PARCNR")).toString());
-        if (auto s = db.exec(
-                QStringLiteral("INSERT INTO Parcele (IDCON, IDPARC, TARLADEN, TARLANR, PARCNR, "
-                               "PARCDET, BLOCF, SUPRAF) VALUES (?, ?, ?, ?, ?, ?, 0, ?)"),
-                {contractId, nextParcel++, r.value(i, QStringLiteral("TARLADEN")),
-                 r.value(i, QStringLiteral("TARLANR")), parcel.number, parcel.detail,
-                 r.value(i, QStringLiteral("SUPRAF"))});
-            !s)
-            return s;
+        parcels.append({contractId, nextParcel++, r.value(i, QStringLiteral("TARLADEN")),
+                        r.value(i, QStringLiteral("TARLANR")), parcel.number, parcel.detail,
+                        r.value(i, QStringLiteral("SUPRAF"))});
         progress.step();
     }
-    if (auto s = db.exec(QStringLiteral(
-            "UPDATE Contract SET SUPRAFT = (SELECT SUM(P.SUPRAF) FROM Parcele P "
-            "WHERE P.IDCON = Contract.IDCON)"));
+
+    dbase::Transaction tx(db);
+    if (!tx.status())
+        return tx.status();
+    if (auto s = insertRows(db,
+                            QStringLiteral("INSERT INTO Contract (IDCON, NRCON, DATACON, EXPIRA, "
+                                           "NUME1, CNP1, NUME2, CNP2, SUPRAFT, VALOARE, TIPPLATA) VALUES "),
+                            QStringLiteral("(?, ?, ?, ?, ?, ?, ?, ?, ?, 0, 'LEI')"), contracts);
+        !s)
+        return s;
+    if (auto s = insertRows(db,
+                            QStringLiteral("INSERT INTO Parcele (IDCON, IDPARC, TARLADEN, TARLANR, "
+                                           "PARCNR, PARCDET, BLOCF, SUPRAF) VALUES "),
+                            QStringLiteral("(?, ?, ?, ?, ?, ?, 0, ?)"), parcels);
         !s)
         return s;
     if (auto s = tx.commit(); !s)
