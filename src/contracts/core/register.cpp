@@ -1,6 +1,9 @@
 #include "contracts/core/register.h"
 
 #include "platform/text/numbers.h"
+#include "startup/core/interaction.h"
+
+#include <QFileInfo>
 
 namespace tolvan {
 namespace {
@@ -104,6 +107,51 @@ QString ContractReference(const Contract& c) {
     if (!c.nrcper.trimmed().isEmpty())
         text += QLatin1Char('/') + c.nrcper.trimmed();
     return text + QLatin1Char('/') + dateText(c.datacon);
+}
+
+QString PaymentsHeader(const Contract& c) {
+    return c.nume1 + QStringLiteral(": Contract ") + ContractReference(c);
+}
+
+int RowAfterDelete(int count, int index) {
+    if (count <= 1 || index < 0 || index >= count)
+        return -1;
+    return index == count - 1 ? index - 1 : index + 1;
+}
+
+int ParcelListRowAfterDelete(int count, int index) {
+    if (count <= 1 || index < 0 || index >= count)
+        return -1;
+    return index == 0 ? 1 : index - 1;
+}
+
+OperationResult AttachFile(dbase::Database& db, qint64 idcon, const QString& path) {
+    if (path.size() > contractTextWidth(QStringLiteral("FISIER")))
+        return OperationResult::fail(
+            QStringLiteral("Numele fisierului are mai mult de %1 de caractere: %2")
+                .arg(contractTextWidth(QStringLiteral("FISIER")))
+                .arg(path));
+    if (auto s = db.exec(QStringLiteral("UPDATE Contract SET FISIER = ? WHERE IDCON = ?"), {path, idcon}); !s)
+        return OperationResult::fail(s.error().text());
+    return OperationResult::ok(idcon);
+}
+
+OperationResult DetachFile(dbase::Database& db, qint64 idcon) {
+    if (Mesaj(QStringLiteral("Sterge atasamentul"),
+              QStringLiteral("\rDoriti sa anulam legatura cu fisierul atasat?"), ButtonDa | ButtonNu,
+              KindConfirmation) != ResultYes)
+        return OperationResult::cancel();
+    if (auto s = db.exec(QStringLiteral("UPDATE Contract SET FISIER = '' WHERE IDCON = ?"), {idcon}); !s)
+        return OperationResult::fail(s.error().text());
+    return OperationResult::ok(idcon);
+}
+
+bool ShowAttachedFile(const QString& path) {
+    if (!path.trimmed().isEmpty() && QFileInfo(path).isFile())
+        return interaction().openDocument(path);
+    Mesaj(QStringLiteral("Deschidere fisier"),
+          QStringLiteral("\rFisierul ") + path + QStringLiteral(" nu exista!"), ButtonOk, KindError);
+    return false;
 }
 
 QString ParcelOrderFor(const QString& column) {

@@ -5,6 +5,7 @@
 // contract area kept equal to its parcels' sum. Every function returns values or the
 // engine's error; none shows anything.
 
+#include "contracts/core/operation.h"
 #include "contracts/core/records.h"
 #include "platform/dbase/database.h"
 
@@ -63,6 +64,23 @@ dbase::Result<QStringList> ContractTypes(dbase::Database& db);
 
 // "12/A/01.03.2015": number, "/" + trimmed suffix when not blank, "/" + date.
 QString ContractReference(const Contract& c);
+
+// The payments window's header: lessor + ": Contract " + the contract's reference.
+QString PaymentsHeader(const Contract& c);
+
+// The row to select after the row at `index` of a list of `count` rows is deleted, as an
+// index into the list before the deletion; -1 when the list is left empty. The register
+// moves to the next row (the previous one after deleting the last); the parcel list moves
+// to the previous row (the next one after deleting the first).
+int RowAfterDelete(int count, int index);
+int ParcelListRowAfterDelete(int count, int index);
+
+// The attached file of a contract. "Adauga" stores the chosen full name; a name longer
+// than the column is refused, since a cut name would point nowhere. "Sterge" asks first and
+// forgets the name, never the file. "Arata" opens the file, or says it is missing.
+OperationResult AttachFile(dbase::Database& db, qint64 idcon, const QString& path);
+OperationResult DetachFile(dbase::Database& db, qint64 idcon);
+bool ShowAttachedFile(const QString& path);
 
 // --- parcels of the register ------------------------------------------------------------
 

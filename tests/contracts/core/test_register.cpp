@@ -5,6 +5,10 @@
 
 #include "contracts/core/register.h"
 
+#include <QFile>
+
+#include <array>
+
 using namespace tolvan;
 using tolvan::test::RegisterTest;
 
@@ -151,6 +155,54 @@ TEST_F(Register, ContractReferenceText) {
     EXPECT_EQ(ContractReference(c), "12/A/01.03.2015");
     c.nrcper = "  ";
     EXPECT_EQ(ContractReference(c), "12/01.03.2015");
+}
+
+TEST_F(Register, HeaderAndSelectionAfterDelete) {
+    Contract c;
+    c.nume1 = "POPESCU ION";
+    c.nrcon = 12;
+    c.nrcper = "A";
+    c.datacon = QDate(2015, 3, 1);
+    EXPECT_EQ(PaymentsHeader(c), "POPESCU ION: Contract 12/A/01.03.2015");
+    // {count, deleted index, register choice, parcel list choice}
+    const QList<std::array<int, 4>> cases = {{1, 0, -1, -1}, {3, 0, 1, 1}, {3, 1, 2, 0}, {3, 2, 1, 1}};
+    for (const auto& [count, index, reg, list] : cases) {
+        EXPECT_EQ(RowAfterDelete(count, index), reg) << count << " " << index;
+        EXPECT_EQ(ParcelListRowAfterDelete(count, index), list) << count << " " << index;
+    }
+}
+
+TEST_F(Register, AttachedFile) {
+    const QString file = m_dir.path() + "/scan contract.pdf";
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    ASSERT_TRUE(AttachFile(*db, 1, file).done());
+    EXPECT_EQ(ReadContract(*db, 1)->fisier, file);
+    EXPECT_TRUE(ShowAttachedFile(file));
+    EXPECT_EQ(user->openedDocuments, QStringList{file});
+
+    const QString tooLong = "/" + QString(170, 'x');
+    EXPECT_EQ(AttachFile(*db, 1, tooLong).outcome, OperationResult::Failed);
+    EXPECT_EQ(ReadContract(*db, 1)->fisier, file);
+
+    answer({ResultNo});
+    EXPECT_EQ(DetachFile(*db, 1).outcome, OperationResult::Cancelled);
+    EXPECT_EQ(user->lastMessage().title, "Sterge atasamentul");
+    EXPECT_EQ(user->lastMessage().text, "\rDoriti sa anulam legatura cu fisierul atasat?");
+    EXPECT_EQ(ReadContract(*db, 1)->fisier, file);
+    answer({ResultYes});
+    ASSERT_TRUE(DetachFile(*db, 1).done());
+    EXPECT_EQ(ReadContract(*db, 1)->fisier, "");
+    EXPECT_TRUE(QFile::exists(file));  // only the link goes
+
+    QFile::remove(file);
+    EXPECT_FALSE(ShowAttachedFile(file));
+    EXPECT_EQ(user->lastMessage().title, "Deschidere fisier");
+    EXPECT_EQ(user->lastMessage().text, "\rFisierul " + file + " nu exista!");
+    EXPECT_EQ(user->lastMessage().kind, KindError);
+    EXPECT_EQ(user->openedDocuments.size(), 1);
 }
 
 class ParcelList : public Register {
