@@ -8,8 +8,24 @@
 #include "reports/core/texportxlsmodel.h"
 #include "startup/core/appstate.h"
 
+#include <sqlite3.h>
+
 namespace tolvan::cli {
 namespace {
+
+// A report reads; a statement that would change the tables (DELETE, UPDATE, ...) is refused
+// before it runs. Statements that do not compile are left to query() to report.
+bool isReadOnly(dbase::Database& db, const QString& statement) {
+    const QByteArray text = statement.toUtf8();
+    sqlite3_stmt* st = nullptr;
+    bool readOnly = true;
+    if (sqlite3_prepare_v2(db.handle(), text.constData(), int(text.size()), &st, nullptr) ==
+            SQLITE_OK &&
+        st)
+        readOnly = sqlite3_stmt_readonly(st) != 0;
+    sqlite3_finalize(st);
+    return readOnly;
+}
 
 int dump(const QStringList& a) {
     if (a.size() != 1)
@@ -44,6 +60,10 @@ int fillReport(QStringList a) {
     auto db = dbase::Database::open(appState().dataFolder);
     if (!db) {
         err() << db.error().text() << Qt::endl;
+        return ExitRefused;
+    }
+    if (!isReadOnly(**db, statement)) {
+        err() << "xls fill: instructiunea trebuie doar sa citeasca date (SELECT)." << Qt::endl;
         return ExitRefused;
     }
     auto result = (*db)->query(statement);

@@ -122,6 +122,9 @@ TEST_F(XlsCli, refusesBadCallsWithAMessage) {
         {"template not a workbook", {"xls", "fill", existing.fileName(), out, kQuery}, 1},
         {"output exists", {"xls", "fill", m_template, existing.fileName(), kQuery}, 1},
         {"dump of a damaged file", {"xls", "dump", existing.fileName()}, 1},
+        {"a statement that changes data",
+         {"xls", "fill", m_template, out, "DELETE FROM Contract"},
+         1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -132,6 +135,10 @@ TEST_F(XlsCli, refusesBadCallsWithAMessage) {
     EXPECT_FALSE(QFile::exists(out));
     ASSERT_TRUE(existing.open(QIODevice::ReadOnly));
     EXPECT_EQ(existing.readAll(), "keep");
+    // The refused DELETE left every contract in place.
+    const CliRun fill = cli({"xls", "fill", m_template, out, kQuery});
+    EXPECT_EQ(fill.code, 0) << fill.err.toStdString();
+    EXPECT_EQ(fill.out, "2\n");
 }
 
 }  // namespace
