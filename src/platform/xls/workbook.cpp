@@ -805,17 +805,17 @@ bool Workbook::Impl::parseSheet(Sheet& sheet, const std::vector<Rec>& recs)
             const int cce = u16(d, 20);
             if (d.size() < 22 + cce)
                 return damaged("FORMULA");
+            const int row = u16(d, 0), col = u16(d, 2);
+            Cell c;
+            c.kind = Cell::Formula;
+            c.xf = u16(d, 4);
             auto f = std::make_shared<Formula>();
             f->result = d.mid(6, 8);
             f->grbit = u16(d, 14);
             f->chn = u32(d, 16);
             f->tokens = d.mid(22, cce);
             f->extra = d.mid(22 + cce);
-            Cell c;
-            c.kind = Cell::Formula;
-            c.xf = u16(d, 4);
             c.f = f;
-            const int row = u16(d, 0), col = u16(d, 2);
             if (startsWithPointer(f->tokens, cce))
                 pointerCells.push_back({row, col});
             if (!addCell(sheet, row, col, c, r.offset))
