@@ -3,8 +3,10 @@
 
 #include "cli/command.h"
 #include "startup/core/appstate.h"
+#include "startup/core/embedded_files.h"
 #include "startup/core/folders.h"
 #include "startup/core/helpers.h"
+#include "startup/core/startup_services.h"
 
 #include <QCoreApplication>
 #include <QLocale>
@@ -39,6 +41,8 @@ int main(int argc, char* argv[]) {
         return ExitRefused;
     }
     appState().operatorName = OperatorName();
+    // The data steps write missing templates as the program does at start-up.
+    startupServices().deployEmbeddedFiles = [] { DeployEmbeddedFiles(); };
 
     const QString name = args.takeFirst();
     for (const Command& c : commands()) {
