@@ -27,8 +27,8 @@ inline void PrintTo(const QDate& d, std::ostream* os) { *os << d.toString(Qt::IS
 
 namespace tolvan::test {
 
-// Creates Log, Contract, Parcele and Plati2 in their current layout in `folder`.
-// The one place that knows how a register's tables are made.
+// Creates Log, Contract, Parcele and Plati2 in their current layout in `folder`, as the
+// start-up does.
 void createRegisterTables(const QString& folder);
 
 class RegisterTest : public ::testing::Test {

@@ -204,7 +204,7 @@ TEST_F(Cli, TwoWorkstationsAddIntoOneFolder) {
     for (const Contract& c : *contracts) {
         const int station = int(c.nrcon / 100000);
         const int i = int(c.nrcon % 100000) - 1;
-        const double expected = Workstation::firstArea(station - 1, i) + Workstation::secondArea(station - 1, i);
+        const double expected = Workstation::firstArea(station, i) + Workstation::secondArea(station, i);
         if (!c.supraft || std::abs(*c.supraft - expected) > 1e-9 ||
             count("Parcele", "IDCON = ?", {c.idcon}) != 2)
             ++wrong;
