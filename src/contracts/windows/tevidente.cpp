@@ -1,0 +1,919 @@
+#include "contracts/windows/tevidente.h"
+
+#include "contracts/core/contract_operations.h"
+#include "contracts/core/parcel_operations.h"
+#include "contracts/windows/registermodels.h"
+#include "contracts/windows/taddcon.h"
+#include "contracts/windows/taddparc.h"
+#include "contracts/windows/tcnpedit.h"
+#include "contracts/windows/tlistasuprafete.h"
+#include "contracts/windows/tnumericf.h"
+#include "datastore/core/tables.h"
+#include "datastore/windows/combofill.h"
+#include "platform/widgets/bandedheader.h"
+#include "platform/widgets/problemballoon.h"
+#include "platform/widgets/windowhelpers.h"
+#include "startup/core/appstate.h"
+#include "startup/core/interaction.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QSplitter>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace tolvan {
+namespace {
+
+constexpr int kFisierWidth = 160;
+
+QTableView* makeGrid(QWidget* parent, const QString& name, QAbstractItemModel* model,
+                     BandedHeader* header, const QStringList& bands) {
+    auto* grid = new QTableView(parent);
+    grid->setObjectName(name);
+    grid->setModel(model);
+    grid->setHorizontalHeader(header);
+    header->setBands(bands);
+    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid->setAlternatingRowColors(true);
+    grid->verticalHeader()->setDefaultSectionSize(grid->fontMetrics().height() + 6);
+    grid->verticalHeader()->setFixedWidth(14);
+    grid->setWordWrap(false);
+    return grid;
+}
+
+QLabel* heading(const QString& text, QWidget* parent) {
+    auto* l = new QLabel(text, parent);
+    l->setAutoFillBackground(true);
+    QPalette p = l->palette();
+    p.setColor(QPalette::Window, QColor(0x3a, 0x5f, 0x8f));
+    p.setColor(QPalette::WindowText, Qt::white);
+    l->setPalette(p);
+    QFont f = l->font();
+    f.setBold(true);
+    l->setFont(f);
+    l->setMinimumHeight(l->fontMetrics().height() + 6);
+    return l;
+}
+
+QPushButton* button(const QString& text, const QString& name, QWidget* parent) {
+    auto* b = new QPushButton(text, parent);
+    b->setObjectName(name);
+    b->setAutoDefault(false);
+    return b;
+}
+
+// Contract column value shown in the lessor panel.
+QString detailValue(const Contract& c, const QString& column) {
+    if (column == "ACTP") return c.actp;
+    if (column == "MAMA") return c.mama;
+    if (column == "TATA") return c.tata;
+    if (column == "ADRESA1") return c.adresa1;
+    if (column == "LOC1") return c.loc1;
+    if (column == "JUD1") return c.jud1;
+    if (column == "CISERIA") return c.ciseria;
+    if (column == "CINR") return c.cinr;
+    if (column == "CIPOL") return c.cipol;
+    return {};
+}
+
+}  // namespace
+
+TEvidente::TEvidente(QWidget* parent) : QWidget(parent, Qt::Window) {
+    setObjectName(QStringLiteral("TEvidente"));
+    setWindowTitle(QStringLiteral("Tolvan"));
+    buildUi();
+    m_conEditor = new TAddCon(this);
+    m_parcEditor = new TAddParc(this);
+    resize(1180, 760);
+}
+
+TEvidente::~TEvidente() = default;
+
+void TEvidente::buildUi() {
+    m_cxModel = new ContractListModel(this);
+    m_dxModel = new ParcelTableModel(this);
+    m_cxHeader = new BandedHeader(this);
+    m_dxHeader = new BandedHeader(this);
+    m_cx = makeGrid(this, QStringLiteral("SMDBGrid1"), m_cxModel, m_cxHeader, m_cxModel->bands());
+    m_dx = makeGrid(this, QStringLiteral("SMDBGrid3"), m_dxModel, m_dxHeader, m_dxModel->bands());
+
+    // Search panel.
+    m_tipCon = new QComboBox(this);
+    m_tipCon->setObjectName(QStringLiteral("TipCon"));
+    m_tipCon->setMinimumWidth(120);
+    m_nume2F = makeTypingCombo(this, QStringLiteral("Nume2F"), 250);
+    m_nume2F->setMinimumWidth(180);
+    m_nume1F = makeTypingCombo(this, QStringLiteral("Nume1F"), 40);
+    m_nume1F->setMinimumWidth(180);
+    for (QComboBox* c : {m_nume1F, m_nume2F})
+        c->setCompleter(nullptr);  // the list narrows as typed; no text is put in for the user
+    m_nrCon = new TNumericF(this);
+    m_nrCon->setObjectName(QStringLiteral("NrCon"));
+    m_nrCon->setMaskInt(12);
+    m_nrCon->setMaxLength(12);
+    m_nrCPer = new QLineEdit(this);
+    m_nrCPer->setObjectName(QStringLiteral("NrCPer"));
+    m_nrCPer->setMaxLength(12);
+    m_nrCPer->setValidator(new UpperCaseValidator(m_nrCPer));
+    m_nrInreg = new TNumericF(this);
+    m_nrInreg->setObjectName(QStringLiteral("NrInreg"));
+    m_nrInreg->setMaskInt(12);
+    m_nrInreg->setMaxLength(12);
+    m_nrIPer = new QLineEdit(this);
+    m_nrIPer->setObjectName(QStringLiteral("NrIPer"));
+    m_nrIPer->setMaxLength(12);
+    m_nrIPer->setValidator(new UpperCaseValidator(m_nrIPer));
+    for (QLineEdit* e : {static_cast<QLineEdit*>(m_nrCon), m_nrCPer,
+                         static_cast<QLineEdit*>(m_nrInreg), m_nrIPer})
+        e->setMaximumWidth(90);
+    m_doarActive = new QCheckBox(QStringLiteral("Afiseaza doar contractele active"), this);
+    m_doarActive->setObjectName(QStringLiteral("DoarActive"));
+    m_doarActive->setChecked(true);
+
+    auto* search = new QGroupBox(QStringLiteral("Cautare dupa:"), this);
+    auto* sg = new QGridLayout(search);
+    sg->addWidget(new QLabel(QStringLiteral("Tip Contract"), this), 0, 0);
+    sg->addWidget(m_tipCon, 1, 0);
+    sg->addWidget(new QLabel(QStringLiteral("Arendas"), this), 0, 1);
+    sg->addWidget(m_nume2F, 1, 1);
+    sg->addWidget(new QLabel(QStringLiteral("Arendator"), this), 0, 2);
+    sg->addWidget(m_nume1F, 1, 2);
+    auto* contractBox = new QGroupBox(QStringLiteral("Contract"), this);
+    auto* cb = new QHBoxLayout(contractBox);
+    cb->addWidget(new QLabel(QStringLiteral("Numar"), this));
+    cb->addWidget(m_nrCon);
+    cb->addWidget(new QLabel(QStringLiteral(" / "), this));
+    cb->addWidget(m_nrCPer);
+    sg->addWidget(contractBox, 0, 3, 2, 1);
+    auto* inregBox = new QHBoxLayout;
+    inregBox->addWidget(new QLabel(QStringLiteral("Nr.inreg."), this));
+    inregBox->addWidget(m_nrInreg);
+    inregBox->addWidget(new QLabel(QStringLiteral(" / "), this));
+    inregBox->addWidget(m_nrIPer);
+    sg->addLayout(inregBox, 1, 4);
+    sg->addWidget(m_doarActive, 0, 4);
+    sg->setColumnStretch(5, 1);
+
+    m_count = new QLabel(QStringLiteral("0"), this);
+    m_count->setObjectName(QStringLiteral("ContracteAfisate"));
+
+    m_addCon = button(QStringLiteral("Adauga Contract"), QStringLiteral("AddConBut"), this);
+    m_modCon = button(QStringLiteral("Modifica Contract"), QStringLiteral("ModConBut"), this);
+    m_delCon = button(QStringLiteral("Sterge Contract"), QStringLiteral("DelConBut"), this);
+    m_printCon = button(QStringLiteral("Listeaza Contract"), QStringLiteral("PrintConBut"), this);
+    m_plati = button(QStringLiteral("Plati"), QStringLiteral("PlatiBut"), this);
+    m_dublura = button(QStringLiteral("Fa o dublura"), QStringLiteral("DublBut"), this);
+    m_dublura->setToolTip(QStringLiteral("Adauga o dublura la Contractul selectat."));
+    m_tabel = button(QStringLiteral("Tabel Nominal"), QStringLiteral("TabelBut"), this);
+    m_export = button(QStringLiteral("Export in Excel"), QStringLiteral("ExportBut"), this);
+    m_addParc = button(QStringLiteral("&Adauga Suprafata"), QStringLiteral("AddParcBut"), this);
+    m_modParc = button(QStringLiteral("&Modifica Suprafata"), QStringLiteral("ModParcBut"), this);
+    m_delParc = button(QStringLiteral("&Sterge Suprafata"), QStringLiteral("DelParcBut"), this);
+    m_inchide = button(QStringLiteral("&Inchide"), QStringLiteral("InchideBut"), this);
+    m_exportParc =
+        button(QStringLiteral("Export parcele in Excel"), QStringLiteral("ExportParcBut"), this);
+    m_cerere = button(QStringLiteral("Cerere si oferta pentru vanzare"),
+                      QStringLiteral("CerereBut"), this);
+    m_arata = button(QStringLiteral("Arata"), QStringLiteral("ArataBut"), this);
+    m_arata->setToolTip(QStringLiteral("Deschide fisierul atasat."));
+    m_adaugaFis = button(QStringLiteral("Adauga"), QStringLiteral("AdaugaFisBut"), this);
+    m_adaugaFis->setToolTip(QStringLiteral("Indica un fisier de atasat."));
+    m_stergeFis = button(QStringLiteral("Sterge"), QStringLiteral("StergeFisBut"), this);
+    m_stergeFis->setToolTip(QStringLiteral("Anuleaza legatura cu fisierul atasat."));
+    m_fisier = new QLabel(this);
+    m_fisier->setObjectName(QStringLiteral("FisierLabel"));
+    m_fisier->setTextInteractionFlags(Qt::TextSelectableByMouse);
+
+    // For the documents of a contract (a personal code read from the lessor's CNP).
+    m_cnp1F = new TCNPEdit(this);
+    m_cnp1F->setObjectName(QStringLiteral("CNP1F"));
+    m_cnp1F->hide();
+
+    // Upper half: contracts.
+    auto* top = new QWidget(this);
+    auto* tv = new QVBoxLayout(top);
+    tv->setContentsMargins(0, 0, 0, 0);
+    tv->addWidget(heading(QStringLiteral("  Lista Contracte"), this));
+    tv->addWidget(m_cx, 1);
+    tv->addWidget(search);
+    auto* conButtons = new QHBoxLayout;
+    for (QPushButton* b : {m_addCon, m_modCon, m_delCon, m_dublura, m_printCon, m_plati, m_tabel,
+                           m_export})
+        conButtons->addWidget(b);
+    conButtons->addStretch();
+    conButtons->addWidget(new QLabel(QStringLiteral("Contracte afisate:"), this));
+    conButtons->addWidget(m_count);
+    tv->addLayout(conButtons);
+
+    // Lower half: parcels and the lessor's details.
+    auto* details = new QGroupBox(QStringLiteral("Detalii Arendator"), this);
+    details->setObjectName(QStringLiteral("DetaliiArendator"));
+    auto* dg = new QGridLayout(details);
+    const std::pair<const char*, const char*> fields[] = {
+        {"Act proprietate", "ACTP"}, {"Mama", "MAMA"},           {"Tata", "TATA"},
+        {"Adresa", "ADRESA1"},       {"Localitatea", "LOC1"},    {"Judetul", "JUD1"},
+        {"C.I. Seria", "CISERIA"},   {"C.I. Numarul", "CINR"},   {"C.I. Politia", "CIPOL"}};
+    int row = 0;
+    for (const auto& [text, column] : fields) {
+        dg->addWidget(new QLabel(QString::fromLatin1(text), this), row, 0);
+        auto* value = new QLabel(this);
+        value->setObjectName(QStringLiteral("Det") + QString::fromLatin1(column));
+        value->setFrameShape(QFrame::StyledPanel);
+        value->setMinimumWidth(180);
+        value->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        dg->addWidget(value, row, 1);
+        m_details.append({value, QString::fromLatin1(column)});
+        ++row;
+    }
+    dg->setRowStretch(row, 1);
+
+    auto* bottom = new QWidget(this);
+    auto* bv = new QVBoxLayout(bottom);
+    bv->setContentsMargins(0, 0, 0, 0);
+    bv->addWidget(heading(QStringLiteral("  Detalii Contract"), this));
+    auto* middle = new QHBoxLayout;
+    middle->addWidget(m_dx, 1);
+    middle->addWidget(details);
+    bv->addLayout(middle, 1);
+    auto* attach = new QHBoxLayout;
+    attach->addWidget(new QLabel(QStringLiteral("Fisier atasat:"), this));
+    attach->addWidget(m_fisier, 1);
+    attach->addWidget(m_arata);
+    attach->addWidget(m_adaugaFis);
+    attach->addWidget(m_stergeFis);
+    bv->addLayout(attach);
+    auto* parcButtons = new QHBoxLayout;
+    for (QPushButton* b : {m_addParc, m_modParc, m_delParc, m_exportParc, m_cerere})
+        parcButtons->addWidget(b);
+    parcButtons->addStretch();
+    parcButtons->addWidget(m_inchide);
+    bv->addLayout(parcButtons);
+
+    auto* splitter = new QSplitter(Qt::Vertical, this);
+    splitter->addWidget(top);
+    splitter->addWidget(bottom);
+    splitter->setStretchFactor(0, 3);
+    splitter->setStretchFactor(1, 2);
+    auto* main = new QVBoxLayout(this);
+    main->setContentsMargins(4, 4, 4, 4);
+    main->addWidget(splitter);
+
+    // Search boxes: every change rebuilds the filter; Enter moves on.
+    connect(m_tipCon, &QComboBox::currentIndexChanged, this, &TEvidente::Filtru);
+    connect(m_nume1F, &QComboBox::currentTextChanged, this, &TEvidente::Filtru);
+    connect(m_nume2F, &QComboBox::currentTextChanged, this, &TEvidente::Filtru);
+    for (QLineEdit* e : {static_cast<QLineEdit*>(m_nrCon), m_nrCPer,
+                         static_cast<QLineEdit*>(m_nrInreg), m_nrIPer})
+        connect(e, &QLineEdit::textChanged, this, &TEvidente::Filtru);
+    connect(m_doarActive, &QCheckBox::clicked, this, &TEvidente::Filtru);
+    for (QWidget* w : {static_cast<QWidget*>(m_tipCon), static_cast<QWidget*>(m_nume1F),
+                       static_cast<QWidget*>(m_nume2F), static_cast<QWidget*>(m_nrCon),
+                       static_cast<QWidget*>(m_nrCPer), static_cast<QWidget*>(m_nrInreg),
+                       static_cast<QWidget*>(m_nrIPer), static_cast<QWidget*>(m_doarActive)})
+        w->installEventFilter(this);
+    m_nume1F->lineEdit()->installEventFilter(this);
+    m_nume2F->lineEdit()->installEventFilter(this);
+
+    connect(m_cx->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] {
+        if (!m_selecting)
+            CxAfterScroll();
+    });
+    connect(m_dx->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] {
+        if (!m_selecting)
+            DxAfterScroll();
+    });
+    connect(m_cxHeader, &QHeaderView::sectionClicked, this, &TEvidente::SMDBGrid1TitleClick);
+    connect(m_dxHeader, &QHeaderView::sectionClicked, this, &TEvidente::SMDBGrid3TitleClick);
+    connect(m_cx, &QTableView::doubleClicked, this, [this] {
+        if (m_modCon->isEnabled())
+            ChangeContractClick();
+    });
+    connect(m_dx, &QTableView::doubleClicked, this, [this] {
+        if (m_modParc->isEnabled())
+            ChangeParcelClick();
+    });
+
+    connect(m_addCon, &QPushButton::clicked, this, &TEvidente::AddContractClick);
+    connect(m_modCon, &QPushButton::clicked, this, &TEvidente::ChangeContractClick);
+    connect(m_delCon, &QPushButton::clicked, this, &TEvidente::DeleteContractClick);
+    connect(m_dublura, &QPushButton::clicked, this, &TEvidente::DuplicateContractClick);
+    connect(m_addParc, &QPushButton::clicked, this, &TEvidente::AddParcelClick);
+    connect(m_modParc, &QPushButton::clicked, this, &TEvidente::ChangeParcelClick);
+    connect(m_delParc, &QPushButton::clicked, this, &TEvidente::DeleteParcelClick);
+    connect(m_arata, &QPushButton::clicked, this, &TEvidente::ShowAttachmentClick);
+    connect(m_adaugaFis, &QPushButton::clicked, this, &TEvidente::AddAttachmentClick);
+    connect(m_stergeFis, &QPushButton::clicked, this, &TEvidente::DeleteAttachmentClick);
+    connect(m_inchide, &QPushButton::clicked, this, &QWidget::close);
+    connect(m_plati, &QPushButton::clicked, this, [this] {
+        if (const Contract* c = currentContract(); c && m_payments)
+            m_payments(c->idcon, c->nume1 + QStringLiteral(": Contract ") + ContractReference(*c));
+    });
+    const auto perContract = [this](QPushButton* b, std::function<void(const Contract&)>* h) {
+        connect(b, &QPushButton::clicked, this, [this, h] {
+            if (const Contract* c = currentContract(); c && *h)
+                (*h)(*c);
+        });
+    };
+    perContract(m_printCon, &m_printContract);
+    perContract(m_tabel, &m_nominalTable);
+    perContract(m_export, &m_export_);
+    perContract(m_exportParc, &m_exportParcels);
+    connect(m_cerere, &QPushButton::clicked, this, [this] {
+        const Contract* c = currentContract();
+        const Parcel* p = currentParcel();
+        if (c && p && m_saleRequest)
+            m_saleRequest(*c, *p);
+    });
+
+    CxAfterScroll();
+}
+
+void TEvidente::setPaymentsHandler(std::function<void(qint64, const QString&)> handler) {
+    m_payments = std::move(handler);
+    CxAfterScroll();
+}
+void TEvidente::setPrintContractHandler(std::function<void(const Contract&)> handler) {
+    m_printContract = std::move(handler);
+    CxAfterScroll();
+}
+void TEvidente::setNominalTableHandler(std::function<void(const Contract&)> handler) {
+    m_nominalTable = std::move(handler);
+    CxAfterScroll();
+}
+void TEvidente::setExportHandler(std::function<void(const Contract&)> handler) {
+    m_export_ = std::move(handler);
+    CxAfterScroll();
+}
+void TEvidente::setExportParcelsHandler(std::function<void(const Contract&)> handler) {
+    m_exportParcels = std::move(handler);
+    DxAfterScroll();
+}
+void TEvidente::setSaleRequestHandler(std::function<void(const Contract&, const Parcel&)> handler) {
+    m_saleRequest = std::move(handler);
+    DxAfterScroll();
+}
+
+const Contract* TEvidente::currentContract() const {
+    const int row = m_cx->currentIndex().row();
+    return row >= 0 && row < m_cxModel->rowCount() ? &m_cxModel->contract(row) : nullptr;
+}
+
+const Parcel* TEvidente::currentParcel() const {
+    const int row = m_dx->currentIndex().row();
+    return row >= 0 && row < m_dxModel->rowCount() ? &m_dxModel->parcel(row) : nullptr;
+}
+
+void TEvidente::showError(const QString& title, const QString& text) {
+    Mesaj(title, text, ButtonOk, KindError);
+}
+
+bool TEvidente::ShowRegister() {
+    auto db = openDataStore();
+    if (!db) {
+        showError(QStringLiteral("Tolvan"), db.error().text());
+        return false;
+    }
+    m_db = std::move(*db);
+    m_conEditor->setDatabase(m_db.get());
+    m_parcEditor->setDatabase(m_db.get());
+    m_contractOrder = kContractOrder;
+    m_parcelOrder = kParcelOrder;
+    auto contracts = ReadContracts(*m_db, {}, m_contractOrder);
+    if (!contracts) {
+        showError(QStringLiteral("Tolvan"), contracts.error().text());
+        m_db.reset();
+        return false;
+    }
+    m_cxModel->setContracts(std::move(*contracts));
+    FillSearchLists();
+    // The last contract of the list, as the list opens on it.
+    selectContract(-1);
+    if (parentWidget())
+        setWindowModality(Qt::WindowModal);  // the toolbar waits while the register is open
+    CenterOnScreen(this);
+    show();
+    raise();
+    activateWindow();
+    return true;
+}
+
+void TEvidente::closeEvent(QCloseEvent* event) {
+    m_cxModel->clear();
+    m_dxModel->setParcels({});
+    m_conEditor->setDatabase(nullptr);
+    m_parcEditor->setDatabase(nullptr);
+    m_db.reset();
+    QWidget::closeEvent(event);
+}
+
+void TEvidente::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+bool TEvidente::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            focusNextChild();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+RegisterSearch TEvidente::currentSearch() const {
+    RegisterSearch s;
+    s.tipCon = m_tipCon->currentIndex() > 0 ? m_tipCon->currentText() : QString();
+    s.nume1 = m_nume1F->currentText();
+    s.nume2 = m_nume2F->currentText();
+    s.nrCon = qint64(m_nrCon->value());
+    s.nrcPer = m_nrCPer->text();
+    s.nrInreg = qint64(m_nrInreg->value());
+    s.nriPer = m_nrIPer->text();
+    s.doarActive = m_doarActive->isChecked();
+    return s;
+}
+
+void TEvidente::FillSearchLists() {
+    // One rebuild at the end instead of one per box cleared.
+    m_filterGuard = 1;
+    QStringList types;
+    if (m_db) {
+        if (auto t = ContractTypes(*m_db))
+            types = *t;
+        else
+            showError(QStringLiteral("Tolvan"), t.error().text());
+    }
+    m_nume1F->clear();
+    FillComboDistinct(m_nume1F, QStringLiteral("Contract"), {}, QStringLiteral("NUME1"));
+    m_nume1F->setCurrentIndex(-1);
+    m_nume1F->setEditText(QString());
+    m_nume2F->clear();
+    FillComboDistinct(m_nume2F, QStringLiteral("Contract"), {}, QStringLiteral("NUME2"));
+    m_nume2F->setCurrentIndex(-1);
+    m_nume2F->setEditText(QString());
+    m_tipCon->clear();
+    m_tipCon->addItem(kAnyContractType);
+    m_tipCon->addItems(types);
+    m_tipCon->setCurrentIndex(0);
+    m_nrCon->setText(QString());
+    m_nrInreg->setText(QString());
+    m_nrCPer->clear();
+    m_nrIPer->clear();
+    m_filterGuard = 0;
+    Filtru();
+}
+
+void TEvidente::Filtru() {
+    // Coalesce: a change arriving while a rebuild runs (or while the lists are refilled)
+    // only marks that one more rebuild is due, from the boxes as they are then.
+    if (++m_filterGuard > 1)
+        return;
+    do {
+        m_filterGuard = 1;
+        // Pending keystrokes get in before the work, so the rebuild sees the latest text.
+        QCoreApplication::processEvents();
+        if (m_filterGuard > 1)
+            continue;
+        applyFilter();
+    } while (m_filterGuard > 1);
+    m_filterGuard = 0;
+}
+
+void TEvidente::applyFilter() {
+    const qint64 before = currentContract() ? currentContract()->idcon : -1;
+    m_cxModel->applySearch(currentSearch(), QDate::currentDate());
+    const int row = m_cxModel->rowOf(before);
+    setCurrentRow(m_cx, row >= 0 ? row : 0);
+    CxAfterScroll();
+}
+
+void TEvidente::selectContract(qint64 idcon) {
+    int row = idcon >= 0 ? m_cxModel->rowOf(idcon) : -1;
+    if (row < 0)
+        row = m_cxModel->rowCount() - 1;
+    setCurrentRow(m_cx, row);
+    CxAfterScroll();
+}
+
+void TEvidente::selectParcel(qint64 idparc) {
+    const int row = m_dxModel->rowOf(idparc);
+    setCurrentRow(m_dx, row);
+    DxAfterScroll();
+}
+
+bool TEvidente::reopenContracts(qint64 idcon) {
+    if (!m_db)
+        return false;
+    auto contracts = ReadContracts(*m_db, {}, m_contractOrder);
+    if (!contracts) {
+        showError(QStringLiteral("Tolvan"), contracts.error().text());
+        return false;
+    }
+    m_cxModel->setContracts(std::move(*contracts));
+    m_cxModel->applySearch(currentSearch(), QDate::currentDate());
+    selectContract(idcon);
+    return true;
+}
+
+void TEvidente::loadParcels(qint64 idcon) {
+    QList<Parcel> parcels;
+    if (m_db && idcon >= 0) {
+        auto read = ReadParcels(*m_db, idcon, m_parcelOrder);
+        if (read)
+            parcels = std::move(*read);
+        else
+            showError(QStringLiteral("Tolvan"), read.error().text());
+    }
+    m_dxModel->setParcels(std::move(parcels));
+    setCurrentRow(m_dx, 0);
+}
+
+void TEvidente::setCurrentRow(QTableView* grid, int row) {
+    // The caller runs the after-scroll handler once, when the selection is complete.
+    QAbstractItemModel* model = grid->model();
+    if (row < 0 || row >= model->rowCount())
+        return;
+    m_selecting = true;
+    grid->setCurrentIndex(model->index(row, 0));
+    grid->scrollTo(model->index(row, 0));
+    m_selecting = false;
+}
+
+void TEvidente::showDetails(const Contract* c) {
+    for (auto& [label, column] : m_details)
+        label->setText(c ? detailValue(*c, column) : QString());
+}
+
+void TEvidente::CxAfterScroll() {
+    const Contract* c = currentContract();
+    const bool shown = c != nullptr;
+    const bool writable = !appState().readOnlySession;
+    loadParcels(c ? c->idcon : -1);
+    showDetails(c);
+    m_modCon->setEnabled(shown && writable);
+    m_delCon->setEnabled(shown && writable);
+    m_dublura->setEnabled(shown && writable);
+    m_addParc->setEnabled(shown && writable);
+    m_printCon->setEnabled(shown && bool(m_printContract));
+    m_export->setEnabled(shown && bool(m_export_));
+    m_tabel->setEnabled(shown && bool(m_nominalTable));
+    m_plati->setEnabled(shown && bool(m_payments));
+    m_addCon->setEnabled(writable);
+    const QString fisier = c ? c->fisier : QString();
+    m_fisier->setText(fisier);
+    m_arata->setEnabled(!fisier.trimmed().isEmpty());
+    m_stergeFis->setEnabled(!fisier.trimmed().isEmpty() && writable);
+    m_adaugaFis->setEnabled(shown && writable);
+    m_count->setText(QString::number(m_cxModel->rowCount()));
+    DxAfterScroll();
+}
+
+void TEvidente::DxAfterScroll() {
+    const bool shown = currentParcel() != nullptr;
+    const bool writable = !appState().readOnlySession;
+    m_modParc->setEnabled(shown && writable);
+    m_delParc->setEnabled(shown && writable);
+    m_exportParc->setEnabled(shown && bool(m_exportParcels));
+    m_cerere->setEnabled(shown && bool(m_saleRequest));
+}
+
+void TEvidente::SMDBGrid1TitleClick(int column) {
+    if (m_cxModel->rowCount() <= 1 || column < 0 || column >= ContractListModel::columns().size())
+        return;
+    const QString order = ContractOrderFor(ContractListModel::columns().at(column).name);
+    if (order.isEmpty())
+        return;
+    const qint64 id = currentContract() ? currentContract()->idcon : -1;
+    m_contractOrder = order;
+    reopenContracts(id);
+}
+
+void TEvidente::SMDBGrid3TitleClick(int column) {
+    if (m_dxModel->rowCount() <= 1 || column < 0 || column >= ParcelTableModel::columns().size())
+        return;
+    const QString order = ParcelOrderFor(ParcelTableModel::columns().at(column).name);
+    if (order.isEmpty())
+        return;
+    const qint64 idparc = currentParcel() ? currentParcel()->idparc : -1;
+    m_parcelOrder = order;
+    const Contract* c = currentContract();
+    loadParcels(c ? c->idcon : -1);
+    selectParcel(idparc);
+}
+
+void TEvidente::reloadParcelList() {
+    if (m_parcelList)
+        m_parcelList->ReloadParcelList();
+}
+
+void TEvidente::RefreshRegister() {
+    if (!isVisible() || !m_db)
+        return;
+    const qint64 id = currentContract() ? currentContract()->idcon : -1;
+    const qint64 idparc = currentParcel() ? currentParcel()->idparc : -1;
+    if (reopenContracts(id) && idparc >= 0)
+        selectParcel(idparc);
+}
+
+void TEvidente::RecalcContractArea(qint64 idcon) {
+    std::unique_ptr<dbase::Database> own;
+    dbase::Database* db = m_db.get();
+    if (!db) {
+        auto opened = openDataStore();
+        if (!opened) {
+            showError(QStringLiteral("Tolvan"), opened.error().text());
+            return;
+        }
+        own = std::move(*opened);
+        db = own.get();
+    }
+    if (auto s = tolvan::RecalcContractArea(*db, idcon); !s)
+        showError(QStringLiteral("Tolvan"), s.error().text());
+}
+
+// --- contracts -----------------------------------------------------------------------------
+
+void TEvidente::AddContractClick() {
+    if (!m_db || appState().readOnlySession)
+        return;
+    QStringList types;
+    for (int i = 1; i < m_tipCon->count(); ++i)
+        types << m_tipCon->itemText(i);
+    m_conEditor->setTypes(types);
+    if (!m_conEditor->EditContract(QStringLiteral("-1")))
+        return;
+    const OperationResult r = AddContract(*m_db, m_conEditor->record());
+    if (r.outcome == OperationResult::Failed) {
+        showError(QStringLiteral("Adaugare Contract"), r.error);
+        return;
+    }
+    reopenContracts(r.id);
+    FillSearchLists();
+    selectContract(r.id);
+    reloadParcelList();
+}
+
+void TEvidente::ChangeContractClick() {
+    const Contract* c = currentContract();
+    if (!m_db || !c || appState().readOnlySession)
+        return;
+    const Contract stored = *c;
+    m_conEditor->ClearContractEditor();
+    QStringList types;
+    for (int i = 1; i < m_tipCon->count(); ++i)
+        types << m_tipCon->itemText(i);
+    m_conEditor->setTypes(types);
+    m_conEditor->loadForm(ContractFormFrom(stored));
+    if (!m_conEditor->EditContract(QString::number(stored.idcon)))
+        return;
+    const OperationResult r = ChangeContract(*m_db, stored.idcon, m_conEditor->record());
+    if (r.outcome == OperationResult::Failed) {
+        showError(QStringLiteral("Modificare Contract"), r.error);
+        return;
+    }
+    if (r.outcome != OperationResult::Done)
+        return;
+    reopenContracts(stored.idcon);
+    FillSearchLists();
+    selectContract(stored.idcon);
+    reloadParcelList();
+}
+
+void TEvidente::DeleteContractClick() {
+    const Contract* c = currentContract();
+    if (!m_db || !c || appState().readOnlySession)
+        return;
+    const qint64 id = c->idcon;
+    // The neighbour to select afterwards: the next one, or the previous for the last row.
+    const int row = m_cx->currentIndex().row();
+    qint64 next = -1;
+    if (m_cxModel->rowCount() > 1)
+        next = m_cxModel->contract(row + 1 < m_cxModel->rowCount() ? row + 1 : row - 1).idcon;
+    const OperationResult r = DeleteContract(*m_db, id);
+    if (r.outcome == OperationResult::Failed) {
+        showError(QStringLiteral("Stergere Contract"), r.error);
+        return;
+    }
+    if (r.outcome != OperationResult::Done)
+        return;
+    reopenContracts(next);
+    FillSearchLists();
+    selectContract(next);
+    reloadParcelList();
+}
+
+void TEvidente::DuplicateContractClick() {
+    const Contract* c = currentContract();
+    if (!m_db || !c || appState().readOnlySession)
+        return;
+    const OperationResult r = DuplicateContract(*m_db, c->idcon);
+    if (r.outcome == OperationResult::Failed) {
+        showError(QStringLiteral("Dublura Contract"), r.error);
+        return;
+    }
+    if (r.outcome == OperationResult::Done)
+        reopenContracts(r.id);
+}
+
+// --- parcels -------------------------------------------------------------------------------
+
+void TEvidente::AddParcelClick() {
+    const Contract* c = currentContract();
+    if (!m_db || !c || appState().readOnlySession)
+        return;
+    const Contract contract = *c;
+    m_parcEditor->ClearParcelEditor();
+    m_parcEditor->setContract(contract.nrcon, contract.nrcper, contract.datacon, contract.nume1,
+                              contract.nume2);
+    if (!m_parcEditor->EditParcel(QStringLiteral("-1"), contract.datacon, contract.expira))
+        return;
+    const OperationResult r = AddParcel(*m_db, contract.idcon, m_parcEditor->record());
+    if (r.outcome == OperationResult::Failed) {
+        showError(QStringLiteral("Adaugare Suprafata"), r.error);
+        return;
+    }
+    reopenContracts(contract.idcon);
+    selectParcel(r.id);
+    reloadParcelList();
+}
+
+void TEvidente::ChangeParcelClick() {
+    const Contract* c = currentContract();
+    const Parcel* p = currentParcel();
+    if (!m_db || !c || !p || appState().readOnlySession)
+        return;
+    const Contract contract = *c;
+    const Parcel parcel = *p;
+    m_parcEditor->ClearParcelEditor();
+    m_parcEditor->setContract(contract.nrcon, contract.nrcper, contract.datacon, contract.nume1,
+                              contract.nume2);
+    m_parcEditor->loadForm(ParcelFormFrom(parcel));
+    if (!m_parcEditor->EditParcel(QString::number(parcel.idparc), contract.datacon,
+                                  contract.expira))
+        return;
+    const OperationResult r =
+        ChangeParcel(*m_db, parcel.idparc, m_parcEditor->record(), ParcelOrigin::Register);
+    if (r.outcome == OperationResult::Failed) {
+        showError(QStringLiteral("Modificare Suprafata"), r.error);
+        return;
+    }
+    if (r.outcome != OperationResult::Done)
+        return;
+    reopenContracts(contract.idcon);
+    selectParcel(parcel.idparc);
+    reloadParcelList();
+}
+
+void TEvidente::DeleteParcelClick() {
+    const Contract* c = currentContract();
+    if (!m_db || !c || appState().readOnlySession)
+        return;
+    const Parcel* p = currentParcel();
+    if (!p) {
+        ShowProblemBalloon(QStringLiteral("Nu aveti ce sterge!"), m_dx);
+        return;
+    }
+    const qint64 idcon = c->idcon;
+    const qint64 idparc = p->idparc;
+    const int row = m_dx->currentIndex().row();
+    qint64 next = -1;
+    if (m_dxModel->rowCount() > 1)
+        next = m_dxModel->parcel(row + 1 < m_dxModel->rowCount() ? row + 1 : row - 1).idparc;
+    const OperationResult r = DeleteParcel(*m_db, idparc, ParcelOrigin::Register);
+    if (r.outcome == OperationResult::Failed) {
+        showError(QStringLiteral("Stergere Suprafata"), r.error);
+        return;
+    }
+    if (r.outcome != OperationResult::Done)
+        return;
+    reopenContracts(idcon);
+    if (next >= 0)
+        selectParcel(next);
+    reloadParcelList();
+}
+
+// --- attached file -------------------------------------------------------------------------
+
+bool TEvidente::setAttachedFile(qint64 idcon, const QString& path) {
+    // Only the file's name is kept with the contract; nothing is logged for it.
+    auto s = m_db->exec(QStringLiteral("UPDATE Contract SET FISIER = ? WHERE IDCON = ?"),
+                        {path, idcon});
+    if (!s) {
+        showError(QStringLiteral("Fisier atasat"), s.error().text());
+        return false;
+    }
+    return true;
+}
+
+void TEvidente::ShowAttachmentClick() {
+    const Contract* c = currentContract();
+    if (!c || c->fisier.trimmed().isEmpty())
+        return;
+    const QString name = c->fisier;
+    if (!QFileInfo(name).isFile()) {
+        Mesaj(QStringLiteral("Deschidere fisier"),
+              QStringLiteral("\rFisierul ") + name + QStringLiteral(" nu exista!"), ButtonOk,
+              KindError);
+        return;
+    }
+    interaction().openDocument(name);
+}
+
+void TEvidente::AddAttachmentClick() {
+    const Contract* c = currentContract();
+    if (!m_db || !c || appState().readOnlySession)
+        return;
+    const qint64 id = c->idcon;
+    const auto chosen = interaction().chooseOpenFile(QStringLiteral("Alegeti fisierul"),
+                                                     QFileInfo(c->fisier).absolutePath(), {});
+    if (!chosen || chosen->isEmpty())
+        return;
+    // A name cut to the column would point at no file; refuse it instead.
+    if (chosen->size() > kFisierWidth) {
+        Mesaj(QStringLiteral("Fisier atasat"),
+              QStringLiteral("\rNumele fisierului are mai mult de %1 de caractere!\r"
+                             "Alegeti un fisier cu un nume mai scurt.")
+                  .arg(kFisierWidth),
+              ButtonOk, KindError);
+        return;
+    }
+    if (setAttachedFile(id, *chosen))
+        reopenContracts(id);
+}
+
+void TEvidente::DeleteAttachmentClick() {
+    const Contract* c = currentContract();
+    if (!m_db || !c || appState().readOnlySession)
+        return;
+    const qint64 id = c->idcon;
+    if (Mesaj(QStringLiteral("Sterge atasamentul"),
+              QStringLiteral("\rDoriti sa anulam legatura cu fisierul atasat?"),
+              ButtonDa | ButtonNu, KindConfirmation) != ResultYes)
+        return;
+    if (setAttachedFile(id, QString()))
+        reopenContracts(id);
+}
+
+// --- the windows of this run -----------------------------------------------------------------
+
+namespace {
+QPointer<TEvidente> g_register;
+QPointer<TListaSuprafete> g_parcelList;
+
+void link() {
+    if (g_register && g_parcelList) {
+        g_register->setParcelList(g_parcelList);
+        g_parcelList->setRegister(g_register);
+    }
+}
+}  // namespace
+
+TEvidente& contractsRegister(QWidget* toolbar) {
+    if (!g_register) {
+        g_register = new TEvidente(toolbar);
+        link();
+    }
+    return *g_register;
+}
+
+TListaSuprafete& parcelListWindow(QWidget* toolbar) {
+    if (!g_parcelList) {
+        g_parcelList = new TListaSuprafete(toolbar);
+        link();
+    }
+    return *g_parcelList;
+}
+
+void openContractsRegister(QWidget* toolbar) {
+    parcelListWindow(toolbar);
+    contractsRegister(toolbar).ShowRegister();
+}
+
+void openParcelList(QWidget* toolbar) {
+    contractsRegister(toolbar);
+    TListaSuprafete& list = parcelListWindow(toolbar);
+    if (!list.isVisible())
+        list.ShowList();
+}
+
+}  // namespace tolvan

@@ -1,0 +1,171 @@
+#include "register_window_fixture.h"
+
+#include "datastore/core/tables.h"
+#include "platform/widgets/problemballoon.h"
+#include "startup/core/appstate.h"
+
+#include <QDir>
+
+namespace tolvan::test {
+
+RegisterFolder::RegisterFolder() {
+    QDir().mkpath(dataFolder());
+    AppState& app = appState();
+    app.programFolder = m_dir.path();
+    app.dataFolder = dataFolder();
+    app.localDataFolder = dataFolder();
+    app.tempFolder = m_dir.path() + QStringLiteral("/Temp");
+    app.windowsFolder = m_dir.path() + QStringLiteral("/Windows");
+    app.operatorName = QStringLiteral("STATIA-3 - ana");
+    app.readOnlySession = false;
+    QDir().mkpath(app.windowsFolder);
+    if (auto s = CreateMissingTables(); !s)
+        qFatal("tables: %s", qPrintable(s.error().text()));
+    auto db = dbase::Database::open(dataFolder());
+    if (!db)
+        qFatal("open: %s", qPrintable(db.error().text()));
+    m_db = std::move(*db);
+    user = std::make_unique<ScriptedInteraction>();
+}
+
+RegisterFolder::~RegisterFolder() {
+    cancelPendingModals();
+    m_db.reset();
+    user.reset();
+}
+
+namespace {
+QString marks(int n) {
+    QStringList m;
+    for (int i = 0; i < n; ++i)
+        m << QStringLiteral("?");
+    return m.join(QStringLiteral(", "));
+}
+}  // namespace
+
+qint64 RegisterFolder::putContract(qint64 idcon, const QString& nume1,
+                                   const std::function<void(Contract&)>& edit) {
+    Contract c;
+    c.idcon = idcon;
+    c.tipcon = QStringLiteral("ARENDA");
+    c.nrcon = idcon;
+    c.datacon = QDate(QDate::currentDate().year(), 3, 1);
+    c.expira = QDate::currentDate().addYears(1);
+    c.datainreg = c.datacon;
+    c.nume1 = nume1;
+    c.nume2 = QStringLiteral("AGROVEST SRL");
+    c.jud2 = QStringLiteral("TIMIS");
+    c.tipplata = QStringLiteral("LEI");
+    c.valoare = 100;
+    if (edit)
+        edit(c);
+    const QStringList cols = contractColumns();
+    auto s = m_db->exec(QStringLiteral("INSERT INTO Contract (%1) VALUES (%2)")
+                            .arg(cols.join(QStringLiteral(", ")), marks(int(cols.size()))),
+                        contractValues(c));
+    if (!s)
+        qFatal("contract: %s", qPrintable(s.error().text()));
+    return idcon;
+}
+
+qint64 RegisterFolder::putParcel(qint64 idcon, qint64 idparc, double supraf,
+                                 const std::function<void(Parcel&)>& edit) {
+    Parcel p;
+    p.idcon = idcon;
+    p.idparc = idparc;
+    p.supraf = supraf;
+    p.supu = supraf;
+    p.tarlanr = QStringLiteral("T1");
+    p.parcnr = idparc;
+    p.categ = QStringLiteral("Teren arabil");
+    if (edit)
+        edit(p);
+    const QStringList cols = parcelColumns();
+    auto s = m_db->exec(QStringLiteral("INSERT INTO Parcele (%1) VALUES (%2)")
+                            .arg(cols.join(QStringLiteral(", ")), marks(int(cols.size()))),
+                        parcelValues(p));
+    if (!s)
+        qFatal("parcel: %s", qPrintable(s.error().text()));
+    return idparc;
+}
+
+QVariant RegisterFolder::scalar(const QString& sql, const QVariantList& params) {
+    auto r = m_db->scalar(sql, params);
+    if (!r)
+        qFatal("scalar: %s", qPrintable(r.error().text()));
+    return *r;
+}
+
+qint64 RegisterFolder::count(const QString& table, const QString& where, const QVariantList& params) {
+    return scalar(QStringLiteral("SELECT COUNT(*) FROM ") + table +
+                      (where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where),
+                  params)
+        .toLongLong();
+}
+
+QStringList RegisterFolder::logTexts() {
+    QStringList texts;
+    auto r = m_db->query(QStringLiteral("SELECT ACTIUNE FROM Log ORDER BY IDLOG"));
+    if (r)
+        for (int i = 0; i < r->rowCount(); ++i)
+            texts << r->value(i, 0).toString();
+    return texts;
+}
+
+namespace {
+int g_generation = 0;  // a wait left from an earlier test never acts on a later dialog
+
+void waitForModal(std::function<void(QDialog*)> act, int triesLeft) {
+    const int generation = g_generation;
+    QTimer::singleShot(triesLeft > 0 ? 5 : 0, [act, triesLeft, generation] {
+        if (generation != g_generation)
+            return;
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (dialog && dialog->isVisible()) {
+            act(dialog);
+        } else if (triesLeft > 0) {
+            waitForModal(act, triesLeft - 1);
+        } else {
+            qWarning("no modal dialog appeared");
+        }
+    });
+}
+}  // namespace
+
+void onNextModal(std::function<void(QDialog*)> act) { waitForModal(std::move(act), 400); }
+
+void cancelPendingModals() { ++g_generation; }
+
+QPushButton* buttonOf(QWidget* w, const char* name) {
+    auto* b = w->findChild<QPushButton*>(QString::fromLatin1(name));
+    if (!b)
+        qFatal("no button %s", name);
+    return b;
+}
+
+}  // namespace tolvan::test
+
+namespace tolvan::test {
+
+namespace {
+QString g_stuck;
+}
+
+void submit(QDialog* editor) {
+    g_stuck.clear();
+    QTest::mouseClick(buttonOf(editor, "MemoBut"), Qt::LeftButton);
+    if (editor->isVisible()) {
+        g_stuck = QStringLiteral("editor stayed open: ") + ProblemBalloon::lastMessage();
+        editor->reject();
+    }
+}
+
+QString stuckReason() { return g_stuck; }
+
+void doubleClickCell(QAbstractItemView* view, const QModelIndex& index) {
+    const QPoint p = view->visualRect(index).center();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, p);
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, p);
+}
+
+}  // namespace tolvan::test
