@@ -1,0 +1,114 @@
+// print contract, export nominal|contracts|parcels|areacheck: the register's documents and
+// workbooks written to files for scripts. Nothing is opened.
+
+#include "admin/core/administration.h"
+#include "cli/command.h"
+#include "contracts/core/contract_documents.h"
+#include "contracts/core/register.h"
+#include "platform/dbase/database.h"
+#include "reports/core/contract_exports.h"
+#include "reports/core/data_check_reports.h"
+#include "startup/core/appstate.h"
+
+#include <memory>
+
+namespace tolvan::cli {
+namespace {
+
+std::unique_ptr<dbase::Database> openDataFolder() {
+    auto db = dbase::Database::open(appState().dataFolder);
+    if (!db) {
+        err() << db.error().text() << Qt::endl;
+        return nullptr;
+    }
+    for (const char* table : {"Contract", "Parcele", "Log"}) {
+        if (!(*db)->hasTable(QLatin1String(table))) {
+            err() << appState().dataFolder << ": lipseste tabela " << table << Qt::endl;
+            return nullptr;
+        }
+    }
+    return std::move(*db);
+}
+
+bool parseId(const QString& text, qint64& id) {
+    bool ok = false;
+    id = text.toLongLong(&ok);
+    return ok && id >= 0;
+}
+
+int report(const DocumentResult& r) {
+    if (!r.ok()) {
+        err() << r.error << Qt::endl;
+        return ExitRefused;
+    }
+    out() << r.path << "\n";
+    return ExitOk;
+}
+
+int print(const QStringList& a) {
+    qint64 id = 0;
+    if (a.size() != 2 || a[0] != QLatin1String("contract") || !parseId(a[1], id))
+        return usageError(QStringLiteral("print"));
+    auto db = openDataFolder();
+    if (!db)
+        return ExitRefused;
+    return report(WriteContractDocument(*db, id));
+}
+
+int exportCommand(const QStringList& args) {
+    QStringList a = args;
+    QString outFile;
+    if (const int at = int(a.indexOf(QStringLiteral("--out"))); at >= 0) {
+        if (at + 1 >= a.size())
+            return usageError(QStringLiteral("export"));
+        outFile = a.at(at + 1);
+        a.remove(at, 2);
+    }
+    if (a.isEmpty())
+        return usageError(QStringLiteral("export"));
+    const QString what = a.takeFirst();
+    qint64 id = -1;
+    if (what == QLatin1String("parcels") ? (a.size() != 1 || !parseId(a[0], id)) : !a.isEmpty())
+        return usageError(QStringLiteral("export"));
+    auto db = openDataFolder();
+    if (!db)
+        return ExitRefused;
+
+    if (what == QLatin1String("areacheck"))
+        return report(AreaCheckReport(*db, outFile));
+    if (what == QLatin1String("parcels")) {
+        auto contract = ReadContract(*db, id);
+        if (!contract) {
+            err() << contract.error().text() << Qt::endl;
+            return ExitRefused;
+        }
+        auto parcels = ReadParcels(*db, id);
+        if (!parcels) {
+            err() << parcels.error().text() << Qt::endl;
+            return ExitRefused;
+        }
+        return report(ExportParcels(*contract, *parcels, outFile));
+    }
+    if (what != QLatin1String("nominal") && what != QLatin1String("contracts"))
+        return usageError(QStringLiteral("export"));
+    // Every contract, in the register's own order.
+    auto contracts = ReadContracts(*db);
+    if (!contracts) {
+        err() << contracts.error().text() << Qt::endl;
+        return ExitRefused;
+    }
+    if (what == QLatin1String("nominal"))
+        return report(NominalTable(*db, *contracts, outFile));
+    LoadAdministrationSettings(administration());
+    return report(ExportContracts(*contracts, administration().comuna, kAnyContractType, outFile));
+}
+
+const Registration registration{
+    {QStringLiteral("print"), QStringLiteral("print contract IDCON"), print},
+    {QStringLiteral("export"),
+     QStringLiteral("export nominal|contracts|parcels IDCON|areacheck [--out FILE]"),
+     exportCommand},
+};
+
+}  // namespace
+}  // namespace tolvan::cli
