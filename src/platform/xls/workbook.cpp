@@ -534,7 +534,7 @@ bool Workbook::Impl::parseGlobals(const std::vector<Rec>& recs)
             nameRecords.push_back(int(globals.size()));
             break;
         case kEof:
-            if (!haveSst) {
+            if (!haveSst && i + 1 == recs.size()) {  // the globals' own end, not a nested one
                 Rec slot;
                 slot.sstSlot = true;
                 globals.push_back(slot);

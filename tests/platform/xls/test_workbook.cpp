@@ -456,13 +456,17 @@ TEST(WorkbookTest, UnknownRecordsPassThroughByteForByte)
     ASSERT_TRUE(readContainer(readFile(makeTemplate(dir)), &container, &error));
     auto& stream = container.entries[0].name == "Workbook" ? container.entries[0].data
                                                            : container.entries[1].data;
-    // Two records no reader knows, one with the id 0xFFFF, after the globals' BOF; the
-    // sheet positions move by their size.
-    const QByteArray extra("\xFF\xFF\x03\x00" "abc" "\x34\x12\x02\x00\x01\x02", 13);
+    // Two records no reader knows, one with the id 0xFFFF, and a nested BOF..EOF section,
+    // after the globals' BOF; the sheet positions move by their size.
+    const QByteArray extra = QByteArray("\xFF\xFF\x03\x00" "abc" "\x34\x12\x02\x00\x01\x02", 13)
+                             + QByteArray("\x09\x08\x10\x00\x00\x06\x20\x00", 8)
+                             + QByteArray(12, '\0') + QByteArray("\x0A\x00\x00\x00", 4);
     const int bofLen = quint8(stream[2]) | (quint8(stream[3]) << 8);
     stream.insert(4 + bofLen, extra);
+    int depth = 0;
     for (int pos = 0; pos + 4 <= stream.size();) {
         const int id = quint8(stream[pos]) | (quint8(stream[pos + 1]) << 8);
+        depth += id == 0x0809 ? 1 : id == 0x000A ? -1 : 0;
         const int len = quint8(stream[pos + 2]) | (quint8(stream[pos + 3]) << 8);
         if (id == 0x0085) {
             quint32 at;
@@ -470,7 +474,7 @@ TEST(WorkbookTest, UnknownRecordsPassThroughByteForByte)
             at += extra.size();
             std::memcpy(stream.data() + pos + 4, &at, 4);
         }
-        if (id == 0x000A)
+        if (depth == 0)
             break;
         pos += 4 + len;
     }
