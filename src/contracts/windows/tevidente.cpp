@@ -37,8 +37,6 @@
 namespace tolvan {
 namespace {
 
-constexpr int kFisierWidth = 160;
-
 QTableView* makeGrid(QWidget* parent, const QString& name, QAbstractItemModel* model,
                      BandedHeader* header, const QStringList& bands) {
     auto* grid = new QTableView(parent);
@@ -321,7 +319,7 @@ void TEvidente::buildUi() {
     connect(m_inchide, &QPushButton::clicked, this, &QWidget::close);
     connect(m_plati, &QPushButton::clicked, this, [this] {
         if (const Contract* c = currentContract(); c && m_payments)
-            m_payments(c->idcon, c->nume1 + QStringLiteral(": Contract ") + ContractReference(*c));
+            m_payments(c->idcon, PaymentsHeader(*c));
     });
     const auto perContract = [this](QPushButton* b, std::function<void(const Contract&)>* h) {
         connect(b, &QPushButton::clicked, this, [this, h] {
@@ -705,10 +703,8 @@ void TEvidente::DeleteContractClick() {
         return;
     const qint64 id = c->idcon;
     // The neighbour to select afterwards: the next one, or the previous for the last row.
-    const int row = m_cx->currentIndex().row();
-    qint64 next = -1;
-    if (m_cxModel->rowCount() > 1)
-        next = m_cxModel->contract(row + 1 < m_cxModel->rowCount() ? row + 1 : row - 1).idcon;
+    const int after = RowAfterDelete(m_cxModel->rowCount(), m_cx->currentIndex().row());
+    const qint64 next = after >= 0 ? m_cxModel->contract(after).idcon : -1;
     const OperationResult r = DeleteContract(*m_db, id);
     if (r.outcome == OperationResult::Failed) {
         showError(QStringLiteral("Stergere Contract"), r.error);
@@ -795,10 +791,8 @@ void TEvidente::DeleteParcelClick() {
     }
     const qint64 idcon = c->idcon;
     const qint64 idparc = p->idparc;
-    const int row = m_dx->currentIndex().row();
-    qint64 next = -1;
-    if (m_dxModel->rowCount() > 1)
-        next = m_dxModel->parcel(row + 1 < m_dxModel->rowCount() ? row + 1 : row - 1).idparc;
+    const int after = RowAfterDelete(m_dxModel->rowCount(), m_dx->currentIndex().row());
+    const qint64 next = after >= 0 ? m_dxModel->parcel(after).idparc : -1;
     const OperationResult r = DeleteParcel(*m_db, idparc, ParcelOrigin::Register);
     if (r.outcome == OperationResult::Failed) {
         showError(QStringLiteral("Stergere Suprafata"), r.error);
@@ -814,29 +808,9 @@ void TEvidente::DeleteParcelClick() {
 
 // --- attached file -------------------------------------------------------------------------
 
-bool TEvidente::setAttachedFile(qint64 idcon, const QString& path) {
-    // Only the file's name is kept with the contract; nothing is logged for it.
-    auto s = m_db->exec(QStringLiteral("UPDATE Contract SET FISIER = ? WHERE IDCON = ?"),
-                        {path, idcon});
-    if (!s) {
-        showError(QStringLiteral("Fisier atasat"), s.error().text());
-        return false;
-    }
-    return true;
-}
-
 void TEvidente::ShowAttachmentClick() {
-    const Contract* c = currentContract();
-    if (!c || c->fisier.trimmed().isEmpty())
-        return;
-    const QString name = c->fisier;
-    if (!QFileInfo(name).isFile()) {
-        Mesaj(QStringLiteral("Deschidere fisier"),
-              QStringLiteral("\rFisierul ") + name + QStringLiteral(" nu exista!"), ButtonOk,
-              KindError);
-        return;
-    }
-    interaction().openDocument(name);
+    if (const Contract* c = currentContract(); c && !c->fisier.trimmed().isEmpty())
+        ShowAttachedFile(c->fisier);
 }
 
 void TEvidente::AddAttachmentClick() {
@@ -848,17 +822,12 @@ void TEvidente::AddAttachmentClick() {
                                                      QFileInfo(c->fisier).absolutePath(), {});
     if (!chosen || chosen->isEmpty())
         return;
-    // A name cut to the column would point at no file; refuse it instead.
-    if (chosen->size() > kFisierWidth) {
-        Mesaj(QStringLiteral("Fisier atasat"),
-              QStringLiteral("\rNumele fisierului are mai mult de %1 de caractere!\r"
-                             "Alegeti un fisier cu un nume mai scurt.")
-                  .arg(kFisierWidth),
-              ButtonOk, KindError);
+    const OperationResult r = AttachFile(*m_db, id, *chosen);
+    if (r.outcome == OperationResult::Failed) {
+        showError(QStringLiteral("Fisier atasat"), r.error);
         return;
     }
-    if (setAttachedFile(id, *chosen))
-        reopenContracts(id);
+    reopenContracts(id);
 }
 
 void TEvidente::DeleteAttachmentClick() {
@@ -866,11 +835,10 @@ void TEvidente::DeleteAttachmentClick() {
     if (!m_db || !c || appState().readOnlySession)
         return;
     const qint64 id = c->idcon;
-    if (Mesaj(QStringLiteral("Sterge atasamentul"),
-              QStringLiteral("\rDoriti sa anulam legatura cu fisierul atasat?"),
-              ButtonDa | ButtonNu, KindConfirmation) != ResultYes)
-        return;
-    if (setAttachedFile(id, QString()))
+    const OperationResult r = DetachFile(*m_db, id);
+    if (r.outcome == OperationResult::Failed)
+        showError(QStringLiteral("Fisier atasat"), r.error);
+    if (r.outcome == OperationResult::Done)
         reopenContracts(id);
 }
 

@@ -109,7 +109,6 @@ private:
     void setCurrentRow(QTableView* grid, int row);
     void reloadParcelList();
     void showError(const QString& title, const QString& text);
-    bool setAttachedFile(qint64 idcon, const QString& path);
 
     std::unique_ptr<dbase::Database> m_db;
     TListaSuprafete* m_parcelList = nullptr;

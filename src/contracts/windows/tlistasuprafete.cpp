@@ -285,9 +285,8 @@ void TListaSuprafete::DeleteParcelClick() {
         return;
     const qint64 idparc = m_model->row(current).parcel.idparc;
     // Afterwards: the previous row, or the next one when the first row goes.
-    qint64 next = -1;
-    if (m_model->rowCount() > 1)
-        next = m_model->row(current > 0 ? current - 1 : current + 1).parcel.idparc;
+    const int after = ParcelListRowAfterDelete(m_model->rowCount(), current);
+    const qint64 next = after >= 0 ? m_model->row(after).parcel.idparc : -1;
     const OperationResult res = DeleteParcel(*m_db, idparc, ParcelOrigin::ParcelList);
     if (res.outcome == OperationResult::Failed) {
         Mesaj(QStringLiteral("Stergere Suprafata"), res.error, ButtonOk, KindError);
