@@ -1,6 +1,8 @@
 // The register's workbooks and the area check on a data folder of their own, read back by
 // xlrd (an independent reader); tolvan-cli's print and export commands run as scripts run
 // them.
+//
+// Set TOLVAN_KEEP_DOCUMENTS to a folder to keep the nominal table for a look.
 
 #include "contracts/core/records.h"
 #include "reports/core/contract_exports.h"
@@ -139,6 +141,11 @@ TEST_F(Exports, NominalTableSortedByLessorThenNumberWithCategories) {
     const DocumentResult r = NominalTable(*db, {a, b, c}, out("nominal.xls"));
     ASSERT_TRUE(r.ok()) << r.error.toStdString();
     EXPECT_TRUE(user->openedDocuments.isEmpty());
+    if (const QString keep = qEnvironmentVariable("TOLVAN_KEEP_DOCUMENTS"); !keep.isEmpty()) {
+        QDir().mkpath(keep);
+        QFile::remove(keep + "/nominal.xls");
+        QFile::copy(r.path, keep + "/nominal.xls");
+    }
     EXPECT_EQ(user->progressDescriptions, QStringList{"Pregatesc tabelul..."});
     const XlrdBook book = readWithXlrd(r.path);
     ASSERT_TRUE(book.ok) << book.error.toStdString();
