@@ -2,6 +2,8 @@
 
 #include "platform/text/numbers.h"
 
+#include <algorithm>
+
 namespace tolvan {
 namespace {
 
@@ -172,6 +174,17 @@ int ContractListModel::rowOf(qint64 idcon) const {
 }
 
 QStringList ContractListModel::bands() const { return bandsOf(columns()); }
+
+QStringList ContractListModel::distinct(QString Contract::*column) const {
+    QStringList values;
+    values.reserve(m_all.size());
+    for (const Contract& c : m_all)
+        if (!(c.*column).trimmed().isEmpty())
+            values.append(c.*column);
+    std::sort(values.begin(), values.end());
+    values.erase(std::unique(values.begin(), values.end()), values.end());
+    return values;
+}
 
 // --- parcels of the register ---------------------------------------------------------------
 

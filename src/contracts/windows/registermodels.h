@@ -48,6 +48,9 @@ public:
     // Row shown for a contract id, or -1.
     int rowOf(qint64 idcon) const;
     QStringList bands() const;
+    // Distinct non-blank values of a text column over every contract read, ascending (as
+    // SQL's binary order gives them): the search lists, without reading the table again.
+    QStringList distinct(QString Contract::*column) const;
 
 private:
     QList<Contract> m_all;

@@ -9,7 +9,6 @@
 #include "contracts/windows/tlistasuprafete.h"
 #include "contracts/windows/tnumericf.h"
 #include "datastore/core/tables.h"
-#include "datastore/windows/combofill.h"
 #include "platform/widgets/bandedheader.h"
 #include "platform/widgets/problemballoon.h"
 #include "platform/widgets/windowhelpers.h"
@@ -31,6 +30,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSplitter>
+#include <QStringListModel>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -454,24 +454,18 @@ RegisterSearch TEvidente::currentSearch() const {
 void TEvidente::FillSearchLists() {
     // One rebuild at the end instead of one per box cleared.
     m_filterGuard = 1;
-    QStringList types;
-    if (m_db) {
-        if (auto t = ContractTypes(*m_db))
-            types = *t;
-        else
-            showError(QStringLiteral("Tolvan"), t.error().text());
-    }
-    m_nume1F->clear();
-    FillComboDistinct(m_nume1F, QStringLiteral("Contract"), {}, QStringLiteral("NUME1"));
-    m_nume1F->setCurrentIndex(-1);
-    m_nume1F->setEditText(QString());
-    m_nume2F->clear();
-    FillComboDistinct(m_nume2F, QStringLiteral("Contract"), {}, QStringLiteral("NUME2"));
-    m_nume2F->setCurrentIndex(-1);
-    m_nume2F->setEditText(QString());
-    m_tipCon->clear();
-    m_tipCon->addItem(kAnyContractType);
-    m_tipCon->addItems(types);
+    // The lists come from the contracts just read: the same distinct values a query gives,
+    // without reading the table three more times.
+    const auto fill = [](QComboBox* combo, const QStringList& items) {
+        combo->clear();
+        combo->setModel(new QStringListModel(items, combo));
+        combo->setCurrentIndex(-1);
+        if (combo->isEditable())
+            combo->setEditText(QString());
+    };
+    fill(m_nume1F, m_cxModel->distinct(&Contract::nume1));
+    fill(m_nume2F, m_cxModel->distinct(&Contract::nume2));
+    fill(m_tipCon, QStringList{kAnyContractType} + m_cxModel->distinct(&Contract::tipcon));
     m_tipCon->setCurrentIndex(0);
     m_nrCon->setText(QString());
     m_nrInreg->setText(QString());

@@ -1,0 +1,202 @@
+// The contracts register over a large data folder: 20,000 contracts and 100,000 parcels,
+// made here. Opening the register, one keystroke in the lessor box, moving to another
+// contract, and the memory the open register holds.
+//
+//   bench_register [--benchmark_filter=...]
+
+#include "contracts/core/records.h"
+#include "contracts/windows/registermodels.h"
+#include "contracts/windows/tevidente.h"
+#include "datastore/core/tables.h"
+#include "platform/dbase/database.h"
+#include "startup/core/appstate.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+using namespace tolvan;
+
+namespace {
+
+constexpr int kContracts = 20000;
+constexpr int kParcelsPerContract = 5;
+
+// Resident memory of the process in bytes.
+double residentBytes() {
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() * 1024;
+    return 0;
+}
+
+QString marks(int n) {
+    QStringList m;
+    for (int i = 0; i < n; ++i)
+        m << QStringLiteral("?");
+    return m.join(QStringLiteral(", "));
+}
+
+class Folder {
+public:
+    Folder() {
+        const QString data = m_dir.path() + QStringLiteral("/Data");
+        QDir().mkpath(data);
+        AppState& app = appState();
+        app.programFolder = m_dir.path();
+        app.dataFolder = data;
+        app.localDataFolder = data;
+        app.tempFolder = m_dir.path() + QStringLiteral("/Temp");
+        app.windowsFolder = m_dir.path();
+        if (auto s = CreateMissingTables(); !s)
+            qFatal("%s", qPrintable(s.error().text()));
+        auto db = dbase::Database::open(data);
+        if (!db)
+            qFatal("%s", qPrintable(db.error().text()));
+        fill(**db);
+    }
+
+private:
+    static void fill(dbase::Database& db) {
+        static const char* first[] = {"POPESCU", "IONESCU", "POPA", "STAN", "MUNTEANU", "DUMITRU",
+                                      "CONSTANTIN", "GHEORGHE", "RADU", "MATEI", "SANDU", "LUPU"};
+        static const char* given[] = {"ION", "MARIA", "ANA", "VASILE", "ELENA", "GHEORGHE",
+                                      "NICOLAE", "IOANA", "MIHAI", "DAN"};
+        const QDate today = QDate::currentDate();
+        dbase::Transaction tx(db);
+        const QStringList ccols = contractColumns();
+        const QString cins = QStringLiteral("INSERT INTO Contract (%1) VALUES (%2)")
+                                 .arg(ccols.join(QStringLiteral(", ")), marks(int(ccols.size())));
+        const QStringList pcols = parcelColumns();
+        const QString pins = QStringLiteral("INSERT INTO Parcele (%1) VALUES (%2)")
+                                 .arg(pcols.join(QStringLiteral(", ")), marks(int(pcols.size())));
+        qint64 idparc = 1;
+        for (int i = 1; i <= kContracts; ++i) {
+            Contract c;
+            c.idcon = i;
+            c.tipcon = i % 7 ? QStringLiteral("ARENDA") : QStringLiteral("COMODAT");
+            c.nrcon = i;
+            c.datacon = today.addDays(-(i % 3000));
+            c.expira = c.datacon.addYears(i % 5 ? 10 : 2);
+            c.datainreg = c.datacon;
+            c.nrinreg = i;
+            c.nume1 = QStringLiteral("%1 %2 %3").arg(first[i % 12], given[(i / 12) % 10]).arg(i);
+            c.cnp1 = QStringLiteral("1%1").arg(800101000000LL + i);
+            c.adresa1 = QStringLiteral("STR. PRINCIPALA NR. %1").arg(i % 300);
+            c.loc1 = QStringLiteral("SACALAZ");
+            c.jud1 = QStringLiteral("TIMIS");
+            c.nume2 = i % 3 ? QStringLiteral("AGROVEST SRL") : QStringLiteral("CAMPIA SA");
+            c.jud2 = QStringLiteral("TIMIS");
+            c.valoare = 500 + i % 400;
+            c.tipplata = QStringLiteral("KG/HA");
+            c.supraft = 5.0;
+            c.obs = QStringLiteral("Contract reinnoit");
+            if (auto s = db.exec(cins, contractValues(c)); !s)
+                qFatal("%s", qPrintable(s.error().text()));
+            for (int k = 0; k < kParcelsPerContract; ++k) {
+                Parcel p;
+                p.idcon = i;
+                p.idparc = idparc++;
+                p.tarladen = QStringLiteral("LUNCA");
+                p.tarlanr = QString::number(1 + i % 90);
+                p.parcnr = k + 1;
+                p.supraf = 1;
+                p.supu = 1;
+                p.categ = QStringLiteral("Teren arabil");
+                p.act = QStringLiteral("TP %1").arg(i);
+                if (auto s = db.exec(pins, parcelValues(p)); !s)
+                    qFatal("%s", qPrintable(s.error().text()));
+            }
+        }
+        if (auto s = tx.commit(); !s)
+            qFatal("%s", qPrintable(s.error().text()));
+    }
+
+    QTemporaryDir m_dir;
+};
+
+Folder& folder() {
+    static Folder f;
+    return f;
+}
+
+void BM_OpenRegister(benchmark::State& state) {
+    folder();
+    TEvidente w;
+    for (auto _ : state) {
+        w.ShowRegister();
+        benchmark::DoNotOptimize(w.contracts().rowCount());
+        state.PauseTiming();
+        w.close();
+        state.ResumeTiming();
+    }
+    state.counters["contracts_shown"] = w.contracts().rowCount();
+}
+
+void BM_FilterKeystroke(benchmark::State& state) {
+    folder();
+    TEvidente w;
+    w.ShowRegister();
+    QLineEdit* box = w.findChild<QComboBox*>(QStringLiteral("Nume1F"))->lineEdit();
+    bool longer = false;
+    for (auto _ : state) {
+        // One key typed, then taken back: "POP" <-> "PO".
+        box->setText(longer ? QStringLiteral("PO") : QStringLiteral("POP"));
+        longer = !longer;
+        benchmark::DoNotOptimize(w.contracts().rowCount());
+    }
+    state.counters["contracts_shown"] = w.contracts().rowCount();
+}
+
+void BM_SelectContract(benchmark::State& state) {
+    folder();
+    TEvidente w;
+    w.ShowRegister();
+    auto* grid = w.findChild<QTableView*>(QStringLiteral("SMDBGrid1"));
+    const int rows = w.contracts().rowCount();
+    int row = 0;
+    for (auto _ : state) {
+        row = (row + 7919) % rows;
+        grid->setCurrentIndex(w.contracts().index(row, 0));
+        benchmark::DoNotOptimize(w.parcels().rowCount());
+    }
+    state.counters["parcels_shown"] = w.parcels().rowCount();
+}
+
+void BM_RegisterMemory(benchmark::State& state) {
+    folder();
+    const double before = residentBytes();
+    for (auto _ : state) {
+        auto w = std::make_unique<TEvidente>();
+        w->ShowRegister();
+        // Every contract visited once more would not grow it: the parcels are per selection.
+        state.counters["held_MB"] = (residentBytes() - before) / 1e6;
+        state.counters["process_MB"] = residentBytes() / 1e6;
+    }
+}
+
+}  // namespace
+
+BENCHMARK(BM_OpenRegister)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_FilterKeystroke)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(40);
+BENCHMARK(BM_SelectContract)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(200);
+BENCHMARK(BM_RegisterMemory)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

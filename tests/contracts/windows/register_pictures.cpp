@@ -1,0 +1,116 @@
+// Writes pictures of the contracts register (a few contracts and parcels), both editors and
+// the parcel list into the folder given as the only argument, for a person to look at:
+// columns, titles, group headings, panels, buttons.
+//
+//   xvfb-run build/tests/contracts/windows/register_pictures /tmp
+
+#include "register_window_fixture.h"
+
+#include "contracts/windows/taddcon.h"
+#include "contracts/windows/taddparc.h"
+#include "contracts/windows/tevidente.h"
+#include "contracts/windows/tlistasuprafete.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QTableView>
+#include <QTimer>
+
+#include <cstdio>
+
+using namespace tolvan;
+using namespace tolvan::test;
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::tempPath();
+    RegisterFolder data;
+    const QDate today = QDate::currentDate();
+    data.putContract(1, "POPESCU ION", [](Contract& c) {
+        c.nrcper = "A";
+        c.cnp1 = "1850101400014";
+        c.mama = "ELENA";
+        c.tata = "VASILE";
+        c.adresa1 = "STR. MORII NR. 4";
+        c.loc1 = "SACALAZ";
+        c.jud1 = "TIMIS";
+        c.ciseria = "TM";
+        c.cinr = "123456";
+        c.cipol = "SPCLEP TIMISOARA";
+        c.actp = "TP 1234/1995";
+        c.supraft = 3.7533;
+        c.fisier = "/home/ana/Documente/contract-1-scanat.pdf";
+        c.telefon = "0722123456";
+    });
+    data.putContract(2, "IONESCU MARIA", [&](Contract& c) {
+        c.nrinreg = 18;
+        c.nriper = "B";
+        c.tipplata = "KG/HA";
+        c.valoare = 900;
+        c.supraft = 1.5;
+        c.obs = "Plata in grau";
+        c.datacon = today.addMonths(-2);
+    });
+    data.putContract(3, "STAN PAUL", [&](Contract& c) {
+        c.tipcon = "COMODAT";
+        c.nume2 = "CAMPIA SA";
+        c.supraft = 12;
+        c.datacon = today.addMonths(-1);
+    });
+    data.putParcel(1, 10, 1.25, [](Parcel& p) {
+        p.act = "TP 1234/1995";
+        p.tarladen = "LUNCA";
+        p.tarlanr = "T12";
+        p.parcnr = 40;
+        p.parcdet = "1";
+        p.aparcnr = 15;
+        p.acultnr = "2";
+        p.blocf = 1044;
+        p.nrcad = "401234";
+        p.cultura = "GRAU";
+        p.vecinn = "DRUM DE EXPLOATARE";
+        p.localit = "SACALAZ";
+        p.siruta = 157237;
+    });
+    data.putParcel(1, 11, 2.5033, [](Parcel& p) {
+        p.tarladen = "DEALUL MARE";
+        p.tarlanr = "T3";
+        p.parcnr = 7;
+        p.cultura = "PORUMB";
+    });
+    data.putParcel(2, 20, 1.5, [](Parcel& p) { p.tarlanr = "T12"; p.parcnr = 41; });
+
+    QWidget toolbar;
+    TEvidente& reg = contractsRegister(&toolbar);
+    TListaSuprafete& list = parcelListWindow(&toolbar);
+    reg.ShowRegister();
+    reg.resize(1280, 800);
+    auto* cx = reg.findChild<QTableView*>(QStringLiteral("SMDBGrid1"));
+    cx->setCurrentIndex(cx->model()->index(0, 0));
+    QApplication::processEvents();
+    const auto save = [&](QWidget* w, const char* name) {
+        const QString path = folder + QLatin1Char('/') + QLatin1String(name);
+        w->grab().save(path);
+        std::printf("%s\n", qPrintable(path));
+    };
+    save(&reg, "tevidente.png");
+
+    onNextModal([&](QDialog* d) {
+        QApplication::processEvents();
+        save(d, "taddcon.png");
+        d->reject();
+    });
+    reg.ChangeContractClick();
+    onNextModal([&](QDialog* d) {
+        QApplication::processEvents();
+        save(d, "taddparc.png");
+        d->reject();
+    });
+    reg.ChangeParcelClick();
+
+    list.ShowList();
+    list.resize(1200, 500);
+    QApplication::processEvents();
+    save(&list, "tlistasuprafete.png");
+    return 0;
+}
