@@ -1,5 +1,7 @@
 #include "contracts/core/operation.h"
 
+#include "datastore/core/changelog.h"
+
 #include "platform/text/numbers.h"
 #include "startup/core/appstate.h"
 #include "startup/core/folders.h"
@@ -34,14 +36,7 @@ dbase::Result<qint64> NewId(const QString& counter) {
 }
 
 dbase::Status AppendLogRow(dbase::Database& db, const QString& action) {
-    auto id = NewId(QStringLiteral("IDLOG"));
-    if (!id)
-        return id.error();
-    const QDateTime now = QDateTime::currentDateTime();
-    return db.exec(QStringLiteral("INSERT INTO Log (IDLOG, DATAL, ORA, ACTIUNE, UTILIZATOR) "
-                                  "VALUES (?, ?, ?, ?, ?)"),
-                   {*id, now.date(), now.time().toString(QStringLiteral("HH:mm:ss")),
-                    action.left(120), appState().operatorName.left(16)});
+    return LogAction(db, action);
 }
 
 QString WrittenContractPath(qint64 idcon) {

@@ -21,21 +21,25 @@ Status missingLog() {
 
 }  // namespace
 
-Status LogAction(const QString& action) {
-    auto db = openDataStore();
-    if (!db)
-        return db.error();
-    if (!(*db)->hasTable(kLog))
+Status LogAction(dbase::Database& db, const QString& action) {
+    if (!db.hasTable(kLog))
         return missingLog();
     const QString id = NextCounter(QStringLiteral("IDLOG"));
     if (id.isEmpty())
         return Error{settingsFilePath(), -1, QStringLiteral("contorul IDLOG nu poate fi citit")};
     const QDateTime now = QDateTime::currentDateTime();
-    return (*db)->exec(
+    return db.exec(
         QStringLiteral("INSERT INTO Log (IDLOG, DATAL, ORA, ACTIUNE, UTILIZATOR) "
                        "VALUES (?, ?, ?, ?, ?)"),
         {id.toLongLong(), now.date(), now.time().toString(QStringLiteral("HH:mm:ss")), action,
          appState().operatorName});
+}
+
+Status LogAction(const QString& action) {
+    auto db = openDataStore();
+    if (!db)
+        return db.error();
+    return LogAction(**db, action);
 }
 
 Status PurgeChangeLog() {

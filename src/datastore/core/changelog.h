@@ -2,6 +2,7 @@
 // The change log: one row in table Log for every change to the register and every printed
 // document, trimmed at each start to the most recent ids.
 
+#include "platform/dbase/database.h"
 #include "platform/dbase/result.h"
 
 #include <QDate>
@@ -25,6 +26,8 @@ struct LogRow {
 // appState().operatorName (both cut by their column widths). Called after the change it
 // describes has been written.
 dbase::Status LogAction(const QString& action);
+// The same row written through an open session, so it joins that session's transaction.
+dbase::Status LogAction(dbase::Database& db, const QString& action);
 
 // When the log holds at least kChangeLogLimit rows, deletes the rows whose id is below
 // (id of the last row - kChangeLogLimit). The rows stay in the file as deleted rows; Log is
