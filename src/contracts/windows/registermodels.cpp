@@ -2,6 +2,9 @@
 
 #include "platform/text/numbers.h"
 
+#include <QHash>
+#include <QTableView>
+
 #include <algorithm>
 
 namespace tolvan {
@@ -54,7 +57,30 @@ QVariant parcelValue(const Parcel& p, const QString& col) {
 
 bool beginsWith(const QString& value, const QString& typed) { return value.startsWith(typed); }
 
+// Characters a usual value of the column takes.
+int usualChars(const QString& column) {
+    static const QHash<QString, int> chars = {
+        {"NUME1", 26},   {"NUME2", 26},   {"CNP1", 15},     {"CNP2", 15},    {"DATACON", 12},
+        {"EXPIRA", 12},  {"DATAINREG", 12}, {"NRCON", 7},   {"NRINREG", 7},  {"NRCPER", 5},
+        {"NRIPER", 5},   {"SUPRAFT", 9},  {"VALOARE", 9},   {"TIPPLATA", 9}, {"TELEFON", 12},
+        {"EMAIL", 22},   {"OBS", 30},     {"NOTIFICARI", 30}, {"ACT", 16},   {"TARLADEN", 16},
+        {"TARLANR", 8},  {"PARCNR", 7},   {"PARCDET", 8},   {"APARCNR", 7},  {"ACULTNR", 5},
+        {"SUPRAF", 9},   {"BLOCF", 8},    {"NRCAD", 10},    {"NRCADOLD", 10}, {"CATEG", 18},
+        {"CULTURA", 12}, {"SUPU", 9},     {"VECINN", 16},   {"VECINE", 16},  {"VECINS", 16},
+        {"VECINV", 16},  {"LOCALIT", 14}, {"SIRUTA", 7}};
+    return chars.value(column, 10);
+}
+
 }  // namespace
+
+void applyColumnWidths(QTableView* grid, const QList<GridColumn>& columns) {
+    const QFontMetrics fm = grid->fontMetrics();
+    for (int c = 0; c < columns.size(); ++c) {
+        const int value = fm.averageCharWidth() * usualChars(columns[c].name);
+        const int title = fm.horizontalAdvance(columns[c].title);
+        grid->setColumnWidth(c, std::max(value, title) + 12);
+    }
+}
 
 bool ContractMatches(const Contract& c, const RegisterSearch& s, const QDate& today) {
     if (!s.nume1.trimmed().isEmpty() && !beginsWith(c.nume1, s.nume1))

@@ -11,6 +11,8 @@
 #include <QList>
 #include <QStringList>
 
+class QTableView;
+
 namespace tolvan {
 
 // One column of a grid: the table column it shows, its title and its group heading.
@@ -19,6 +21,9 @@ struct GridColumn {
     QString title;
     QString band;
 };
+
+// Sets each column of `grid` wide enough for its title and a usual value of its column.
+void applyColumnWidths(QTableView* grid, const QList<GridColumn>& columns);
 
 // Whether a contract passes the register's search (the same meaning as RegisterFilter:
 // texts begin with what was typed, case and all; numbers equal; active = EXPIRA >= today).

@@ -109,6 +109,8 @@ void TEvidente::buildUi() {
     m_dxHeader = new BandedHeader(this);
     m_cx = makeGrid(this, QStringLiteral("SMDBGrid1"), m_cxModel, m_cxHeader, m_cxModel->bands());
     m_dx = makeGrid(this, QStringLiteral("SMDBGrid3"), m_dxModel, m_dxHeader, m_dxModel->bands());
+    applyColumnWidths(m_cx, ContractListModel::columns());
+    applyColumnWidths(m_dx, ParcelTableModel::columns());
 
     // Search panel.
     m_tipCon = new QComboBox(this);

@@ -50,6 +50,7 @@ TListaSuprafete::TListaSuprafete(QWidget* parent) : QWidget(parent, Qt::Window) 
     m_grid->setModel(m_model);
     m_grid->setHorizontalHeader(m_header);
     m_header->setBands(m_model->bands());
+    applyColumnWidths(m_grid, ParcelListModel::columns());
     m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
     m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);

@@ -64,12 +64,17 @@ void BandedHeader::paintSection(QPainter* painter, const QRect& rect, int logica
     const int right = sectionViewportPosition(last) + sectionSize(last);
     const QRect whole(left, top.top(), right - left, h);
 
+    // The style may reset the clip, so the band is painted by hand: a plain strip with lines
+    // only at its ends, and the heading's slice that falls in this column.
     painter->save();
+    painter->fillRect(top, palette().button());
+    painter->setPen(palette().color(QPalette::Mid));
+    painter->drawLine(top.bottomLeft(), top.bottomRight());
+    if (logical == first)
+        painter->drawLine(top.topLeft(), top.bottomLeft());
+    if (logical == last)
+        painter->drawLine(top.topRight(), top.bottomRight());
     painter->setClipRect(top);
-    QStyleOptionHeader bandOpt = opt;
-    bandOpt.rect = whole;
-    bandOpt.text.clear();
-    style()->drawControl(QStyle::CE_Header, &bandOpt, painter, this);
     painter->setPen(palette().color(QPalette::ButtonText));
     painter->drawText(whole, Qt::AlignCenter, name);
     painter->restore();
