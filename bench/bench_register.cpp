@@ -5,6 +5,7 @@
 //   bench_register [--benchmark_filter=...]
 
 #include "contracts/core/records.h"
+#include "contracts/core/register.h"
 #include "contracts/windows/registermodels.h"
 #include "contracts/windows/tevidente.h"
 #include "datastore/core/tables.h"
@@ -143,6 +144,26 @@ void BM_OpenRegister(benchmark::State& state) {
     state.counters["contracts_shown"] = w.contracts().rowCount();
 }
 
+// The parts of an opening that are the core's and the engine's: a new session reading every
+// contract, and the first parcels of one contract (the engine reads Parcele whole).
+void BM_ReadContractsNewSession(benchmark::State& state) {
+    folder();
+    for (auto _ : state) {
+        auto db = dbase::Database::open(appState().dataFolder);
+        auto list = ReadContracts(**db);
+        benchmark::DoNotOptimize(list->size());
+    }
+}
+
+void BM_FirstParcelsNewSession(benchmark::State& state) {
+    folder();
+    for (auto _ : state) {
+        auto db = dbase::Database::open(appState().dataFolder);
+        auto list = ReadParcels(**db, kContracts / 2);
+        benchmark::DoNotOptimize(list->size());
+    }
+}
+
 void BM_FilterKeystroke(benchmark::State& state) {
     folder();
     TEvidente w;
@@ -188,6 +209,8 @@ void BM_RegisterMemory(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_OpenRegister)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_ReadContractsNewSession)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_FirstParcelsNewSession)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_FilterKeystroke)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(40);
 BENCHMARK(BM_SelectContract)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(200);
 BENCHMARK(BM_RegisterMemory)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
