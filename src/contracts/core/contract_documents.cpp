@@ -19,8 +19,12 @@ namespace {
 const QString kUnderscores14 = QStringLiteral("______________");
 const QString kUnderscores16 = QStringLiteral("________________");
 
-QString number(qint64 n) { return QString::number(n); }
-QString number(double v) { return text::formatShortest(v, 4); }
+QString number(qint64 n) {
+    return QString::number(n);
+}
+QString number(double v) {
+    return text::formatShortest(v, 4);
+}
 
 // "12/A" or "12": the number, then "/" and the trimmed suffix when it is not blank.
 QString numberWithSuffix(qint64 n, const QString& suffix) {
@@ -69,7 +73,9 @@ void addParcel(Placeholders& list, int k, const Parcel* p) {
         add("NRCRT", QString());
 }
 
-QString templatePath(const QString& name) { return appState().dataFolder + QLatin1Char('/') + name; }
+QString templatePath(const QString& name) {
+    return appState().dataFolder + QLatin1Char('/') + name;
+}
 
 // The filler's steps over `source` into `dest`; the error text, or empty when done.
 QString fillDocument(const QString& source, const QString& dest, const Placeholders& values) {
@@ -78,8 +84,7 @@ QString fillDocument(const QString& source, const QString& dest, const Placehold
     rtf.setRTFDest(dest);
     if (!rtf.BeginDocument())
         return rtf.lastError().text();
-    for (const auto& [placeholder, value] : values)
-        rtf.AddReplacement(placeholder, value);
+    for (const auto& [placeholder, value] : values) rtf.AddReplacement(placeholder, value);
     if (!rtf.WriteBody() || !rtf.FinishDocument()) {
         QFile::remove(dest);
         return rtf.lastError().text();
@@ -87,17 +92,19 @@ QString fillDocument(const QString& source, const QString& dest, const Placehold
     return {};
 }
 
-void open(DocumentResult& r) { r.opened = interaction().openDocument(r.path); }
+void open(DocumentResult& r) {
+    r.opened = interaction().openDocument(r.path);
+}
 
 }  // namespace
 
 QString RentPhrase(const QString& tipplata) {
-    static const QString kProduce =
-        QStringLiteral(" sau in produse \u00een echivalentul acestei sume la pretul pietei, in "
-                       "functie de anul productiv");
-    static const QString kMoney =
-        QStringLiteral(" sau \u00een bani, \u00een echivalentul acestei cantitati la pretul "
-                       "pietei, in functie de anul productiv");
+    static const QString kProduce = QStringLiteral(
+        " sau in produse \u00een echivalentul acestei sume la pretul pietei, in "
+        "functie de anul productiv");
+    static const QString kMoney = QStringLiteral(
+        " sau \u00een bani, \u00een echivalentul acestei cantitati la pretul "
+        "pietei, in functie de anul productiv");
     if (tipplata == QLatin1String("LEI"))
         return QStringLiteral("lei/ha") + kProduce;
     if (tipplata == QLatin1String("KG/HA"))
@@ -135,8 +142,7 @@ PersonalCode ReadPersonalCode(const QString& cnp) {
         return code;
     static const char kWeights[] = "279146358279";
     int sum = 0;
-    for (int i = 0; i < 12; ++i)
-        sum += cnp.at(i).digitValue() * (kWeights[i] - '0');
+    for (int i = 0; i < 12; ++i) sum += cnp.at(i).digitValue() * (kWeights[i] - '0');
     int r = sum % 11;
     if (r == 10)
         r = 1;
@@ -211,33 +217,34 @@ Placeholders SaleRequestPlaceholders(const Contract& c, const Parcel& p, const Q
     QString parcel = number(p.parcnr);
     if (!p.parcdet.trimmed().isEmpty())
         parcel += QLatin1Char('/') + p.parcdet;
-    return {{QStringLiteral("[JUDET]"), c.jud1},
-            {QStringLiteral("[LOCALIT]"), p.localit},
-            {QStringLiteral("[LOC1]"), c.loc1},
-            {QStringLiteral("[JUD1]"), c.jud1},
-            {QStringLiteral("[ADRESA1]"), c.adresa1},
-            {QStringLiteral("[PRIMARIA]"), QStringLiteral("U.A.T. ") + p.localit},
-            {QStringLiteral("[NUME1]"), c.nume1},
-            {QStringLiteral("[CNP1]"), c.cnp1},
-            {QStringLiteral("[CISERIA]"), c.ciseria},
-            {QStringLiteral("[CINR]"), c.cinr},
-            {QStringLiteral("[CIPOL]"), c.cipol},
-            {QStringLiteral("[DATAN]"), code.valid ? dateText(code.birthDate) : QStringLiteral(" - ")},
-            {QStringLiteral("[NUME2]"), c.nume2},
-            {QStringLiteral("[SUPRAF]"), number(p.supraf)},
-            {QStringLiteral("[NRCAD]"), p.nrcad},
-            {QStringLiteral("[NRCADOLD]"), p.nrcadold},
-            {QStringLiteral("[DATAC]"), dateText(today)},
-            {QStringLiteral("[NRTARLA]"), p.tarlanr},
-            {QStringLiteral("[NRPARC]"), parcel},
-            {QStringLiteral("[CATEG]"), p.categ},
-            {QStringLiteral("[TARLA]"), p.tarladen},
-            {QStringLiteral("[VECINN]"), p.vecinn},
-            {QStringLiteral("[VECINE]"), p.vecine},
-            {QStringLiteral("[VECINS]"), p.vecins},
-            {QStringLiteral("[VECINV]"), p.vecinv},
-            {QStringLiteral("[PRET]"), price},
-            {QStringLiteral("[PRETL]"), AmountInWords(price)}};
+    return {
+        {QStringLiteral("[JUDET]"), c.jud1},
+        {QStringLiteral("[LOCALIT]"), p.localit},
+        {QStringLiteral("[LOC1]"), c.loc1},
+        {QStringLiteral("[JUD1]"), c.jud1},
+        {QStringLiteral("[ADRESA1]"), c.adresa1},
+        {QStringLiteral("[PRIMARIA]"), QStringLiteral("U.A.T. ") + p.localit},
+        {QStringLiteral("[NUME1]"), c.nume1},
+        {QStringLiteral("[CNP1]"), c.cnp1},
+        {QStringLiteral("[CISERIA]"), c.ciseria},
+        {QStringLiteral("[CINR]"), c.cinr},
+        {QStringLiteral("[CIPOL]"), c.cipol},
+        {QStringLiteral("[DATAN]"), code.valid ? dateText(code.birthDate) : QStringLiteral(" - ")},
+        {QStringLiteral("[NUME2]"), c.nume2},
+        {QStringLiteral("[SUPRAF]"), number(p.supraf)},
+        {QStringLiteral("[NRCAD]"), p.nrcad},
+        {QStringLiteral("[NRCADOLD]"), p.nrcadold},
+        {QStringLiteral("[DATAC]"), dateText(today)},
+        {QStringLiteral("[NRTARLA]"), p.tarlanr},
+        {QStringLiteral("[NRPARC]"), parcel},
+        {QStringLiteral("[CATEG]"), p.categ},
+        {QStringLiteral("[TARLA]"), p.tarladen},
+        {QStringLiteral("[VECINN]"), p.vecinn},
+        {QStringLiteral("[VECINE]"), p.vecine},
+        {QStringLiteral("[VECINS]"), p.vecins},
+        {QStringLiteral("[VECINV]"), p.vecinv},
+        {QStringLiteral("[PRET]"), price},
+        {QStringLiteral("[PRETL]"), AmountInWords(price)}};
 }
 
 QString ContractTemplateName(const QString& tipcon) {
@@ -313,8 +320,8 @@ DocumentResult SaleRequestDocument(const Contract& c, const Parcel& p, const QSt
 
 void ListConBClick(const Contract& c, const QList<Parcel>& parcelsAsShown) {
     auto db = dbase::Database::open(appState().dataFolder);
-    const DocumentResult r = db ? ListContract(**db, c, parcelsAsShown)
-                                : DocumentResult::fail(db.error().text());
+    const DocumentResult r =
+        db ? ListContract(**db, c, parcelsAsShown) : DocumentResult::fail(db.error().text());
     if (!r.ok())
         Mesaj(QStringLiteral("Listeaza Contract"), r.error, ButtonOk, KindError);
 }

@@ -21,10 +21,10 @@ namespace tolvan {
 
 // Answer of a document or export: the file made (or reused), or why there is none.
 struct DocumentResult {
-    QString path;          // the output file; empty when none was made
-    QString error;         // Romanian text for the user; empty on success
-    bool reused = false;   // the written contract existed and was opened as it is
-    bool opened = false;   // interaction().openDocument accepted the file
+    QString path;         // the output file; empty when none was made
+    QString error;        // Romanian text for the user; empty on success
+    bool reused = false;  // the written contract existed and was opened as it is
+    bool opened = false;  // interaction().openDocument accepted the file
 
     bool ok() const { return error.isEmpty() && !path.isEmpty(); }
     static DocumentResult fail(const QString& text) { return {{}, text, false, false}; }

@@ -10,12 +10,12 @@
 namespace tolvan {
 
 dbase::Result<dbase::QueryResult> AreaCheckQuery(dbase::Database& db) {
-    return db.query(QStringLiteral(
-        "SELECT A.NUME1, A.NUME2, A.SUPRAFT, A.NRCON, A.NRCPER, A.DATACON, "
-        "SUM(B.SUPRAF) AS SUPPARC "
-        "FROM Contract A FULL JOIN Parcele B ON A.IDCON=B.IDCON "
-        "GROUP BY A.NUME1, A.NUME2, A.SUPRAFT, A.NRCON, A.NRCPER, A.DATACON "
-        "ORDER BY A.NUME1, A.NUME2"));
+    return db.query(
+        QStringLiteral("SELECT A.NUME1, A.NUME2, A.SUPRAFT, A.NRCON, A.NRCPER, A.DATACON, "
+                       "SUM(B.SUPRAF) AS SUPPARC "
+                       "FROM Contract A FULL JOIN Parcele B ON A.IDCON=B.IDCON "
+                       "GROUP BY A.NUME1, A.NUME2, A.SUPRAFT, A.NRCON, A.NRCPER, A.DATACON "
+                       "ORDER BY A.NUME1, A.NUME2"));
 }
 
 QString FreeParcelBackupName() {
@@ -38,8 +38,8 @@ OperationResult MoveTarlaNamesToDeed(dbase::Database& db) {
               ButtonDa | ButtonNu, KindWarning) != ResultYes)
         return OperationResult::cancel();
     if (!db.hasTable(QStringLiteral("Parcele")))
-        return OperationResult::fail(QStringLiteral("Lipseste tabela Parcele din %1!")
-                                         .arg(appState().dataFolder));
+        return OperationResult::fail(
+            QStringLiteral("Lipseste tabela Parcele din %1!").arg(appState().dataFolder));
 
     // The move overwrites every title deed: without the copy there would be no way back,
     // so no copy means no move.
@@ -53,7 +53,8 @@ OperationResult MoveTarlaNamesToDeed(dbase::Database& db) {
     dbase::Transaction tx(db);
     if (!tx.status())
         return OperationResult::fail(tx.status().error().text());
-    if (auto s = AppendLogRow(db, QStringLiteral("Mutare Denumire Tarla la Act de proprietate")); !s)
+    if (auto s = AppendLogRow(db, QStringLiteral("Mutare Denumire Tarla la Act de proprietate"));
+        !s)
         return OperationResult::fail(s.error().text());
     if (auto s = db.exec(QStringLiteral("UPDATE Parcele SET ACT = TARLADEN")); !s)
         return OperationResult::fail(s.error().text());

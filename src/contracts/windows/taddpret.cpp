@@ -52,7 +52,9 @@ bool TAddPret::AskPrice() {
     return m_accepted;
 }
 
-QString TAddPret::priceText() const { return m_price->text().trimmed(); }
+QString TAddPret::priceText() const {
+    return m_price->text().trimmed();
+}
 
 void TAddPret::ContinuareClick() {
     if (m_price->value() < 1) {

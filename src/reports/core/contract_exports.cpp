@@ -11,15 +11,17 @@
 #include <QHash>
 
 #include <algorithm>
-#include <numeric>
 #include <cmath>
+#include <numeric>
 
 namespace tolvan {
 namespace {
 
 using Kind = RowSource::Kind;
 
-QVariant dateOrNull(const QDate& d) { return d.isValid() ? QVariant(d) : QVariant(); }
+QVariant dateOrNull(const QDate& d) {
+    return d.isValid() ? QVariant(d) : QVariant();
+}
 
 // "12/A/01.03.2015", or "12/ -" without a date: the nominal table's number and date texts.
 QString numberAndDate(qint64 n, const QString& suffix, const QDate& date) {
@@ -77,9 +79,9 @@ void showFailure(const QString& title, const DocumentResult& r) {
 }  // namespace
 
 dbase::Result<MemoryRows> NominalTableRows(dbase::Database& db, const QList<Contract>& contracts) {
-    auto areas = db.query(
-        QStringLiteral("SELECT IDCON, CATEG, SUM(SUPRAF) AS TSUP FROM Parcele "
-                       "GROUP BY IDCON, CATEG ORDER BY IDCON, CATEG"));
+    auto areas =
+        db.query(QStringLiteral("SELECT IDCON, CATEG, SUM(SUPRAF) AS TSUP FROM Parcele "
+                                "GROUP BY IDCON, CATEG ORDER BY IDCON, CATEG"));
     if (!areas)
         return areas.error();
     struct Category {
@@ -115,10 +117,10 @@ dbase::Result<MemoryRows> NominalTableRows(dbase::Database& db, const QList<Cont
             }
             categ = joined.trimmed();
         }
-        const int durata = c.expira.isValid() && c.datacon.isValid()
-                               ? c.expira.year() - c.datacon.year()
-                               : 0;
-        rows.addRow({cutToWidth(c.nume1, 40), cutToWidth(numberAndDate(c.nrcon, c.nrcper, c.datacon), 45),
+        const int durata =
+            c.expira.isValid() && c.datacon.isValid() ? c.expira.year() - c.datacon.year() : 0;
+        rows.addRow({cutToWidth(c.nume1, 40),
+                     cutToWidth(numberAndDate(c.nrcon, c.nrcper, c.datacon), 45),
                      cutToWidth(numberAndDate(c.nrinreg, c.nriper, c.datainreg), 45),
                      std::round(sup * 10000) / 10000, durata, cutToWidth(categ, 250)});
     }
@@ -126,41 +128,68 @@ dbase::Result<MemoryRows> NominalTableRows(dbase::Database& db, const QList<Cont
 }
 
 MemoryRows ContractRows(const QList<Contract>& contracts) {
-    MemoryRows rows({{"IDCON", Kind::Number},    {"TIPCON", Kind::Text},   {"NRCON", Kind::Number},
-                     {"NRCPER", Kind::Text},     {"DATACON", Kind::Date},  {"NRINREG", Kind::Number},
-                     {"NRIPER", Kind::Text},     {"DATAINREG", Kind::Date}, {"EXPIRA", Kind::Date},
-                     {"NUME1", Kind::Text},      {"CNP1", Kind::Text},     {"ADRESA1", Kind::Text},
-                     {"LOC1", Kind::Text},       {"JUD1", Kind::Text},     {"MAMA", Kind::Text},
-                     {"TATA", Kind::Text},       {"CISERIA", Kind::Text},  {"CINR", Kind::Text},
-                     {"CIPOL", Kind::Text},      {"ACTP", Kind::Text},     {"TELEFON", Kind::Text},
-                     {"EMAIL", Kind::Text},      {"NOTIFICARI", Kind::Text}, {"NUME2", Kind::Text},
-                     {"CNP2", Kind::Text},       {"ADRESA2", Kind::Text},  {"LOC2", Kind::Text},
-                     {"JUD2", Kind::Text},       {"SUPRAFT", Kind::Number}, {"VALOARE", Kind::Number},
-                     {"OBS", Kind::Text},        {"TIPPLATA", Kind::Text}, {"FISIER", Kind::Text}});
+    MemoryRows rows({{"IDCON", Kind::Number}, {"TIPCON", Kind::Text},     {"NRCON", Kind::Number},
+                     {"NRCPER", Kind::Text},  {"DATACON", Kind::Date},    {"NRINREG", Kind::Number},
+                     {"NRIPER", Kind::Text},  {"DATAINREG", Kind::Date},  {"EXPIRA", Kind::Date},
+                     {"NUME1", Kind::Text},   {"CNP1", Kind::Text},       {"ADRESA1", Kind::Text},
+                     {"LOC1", Kind::Text},    {"JUD1", Kind::Text},       {"MAMA", Kind::Text},
+                     {"TATA", Kind::Text},    {"CISERIA", Kind::Text},    {"CINR", Kind::Text},
+                     {"CIPOL", Kind::Text},   {"ACTP", Kind::Text},       {"TELEFON", Kind::Text},
+                     {"EMAIL", Kind::Text},   {"NOTIFICARI", Kind::Text}, {"NUME2", Kind::Text},
+                     {"CNP2", Kind::Text},    {"ADRESA2", Kind::Text},    {"LOC2", Kind::Text},
+                     {"JUD2", Kind::Text},    {"SUPRAFT", Kind::Number},  {"VALOARE", Kind::Number},
+                     {"OBS", Kind::Text},     {"TIPPLATA", Kind::Text},   {"FISIER", Kind::Text}});
     for (const Contract& c : contracts)
-        rows.addRow({c.idcon, c.tipcon, c.nrcon, c.nrcper, dateOrNull(c.datacon), c.nrinreg,
-                     c.nriper, dateOrNull(c.datainreg), dateOrNull(c.expira), c.nume1, c.cnp1,
-                     c.adresa1, c.loc1, c.jud1, c.mama, c.tata, c.ciseria, c.cinr, c.cipol, c.actp,
-                     c.telefon, c.email, c.notificari, c.nume2, c.cnp2, c.adresa2, c.loc2, c.jud2,
-                     c.supraft ? QVariant(*c.supraft) : QVariant(), c.valoare, c.obs, c.tipplata,
+        rows.addRow({c.idcon,
+                     c.tipcon,
+                     c.nrcon,
+                     c.nrcper,
+                     dateOrNull(c.datacon),
+                     c.nrinreg,
+                     c.nriper,
+                     dateOrNull(c.datainreg),
+                     dateOrNull(c.expira),
+                     c.nume1,
+                     c.cnp1,
+                     c.adresa1,
+                     c.loc1,
+                     c.jud1,
+                     c.mama,
+                     c.tata,
+                     c.ciseria,
+                     c.cinr,
+                     c.cipol,
+                     c.actp,
+                     c.telefon,
+                     c.email,
+                     c.notificari,
+                     c.nume2,
+                     c.cnp2,
+                     c.adresa2,
+                     c.loc2,
+                     c.jud2,
+                     c.supraft ? QVariant(*c.supraft) : QVariant(),
+                     c.valoare,
+                     c.obs,
+                     c.tipplata,
                      c.fisier});
     return rows;
 }
 
 MemoryRows ParcelRows(const QList<Parcel>& parcels) {
-    MemoryRows rows({{"IDCON", Kind::Number},   {"IDPARC", Kind::Number},  {"ACT", Kind::Text},
-                     {"TARLADEN", Kind::Text},  {"TARLANR", Kind::Text},   {"PARCNR", Kind::Number},
-                     {"PARCDET", Kind::Text},   {"APARCNR", Kind::Number}, {"ACULTNR", Kind::Text},
-                     {"BLOCF", Kind::Number},   {"NRCAD", Kind::Text},     {"NRCADOLD", Kind::Text},
-                     {"CATEG", Kind::Text},     {"CULTURA", Kind::Text},   {"SUPRAF", Kind::Number},
-                     {"SUPU", Kind::Number},    {"VECINN", Kind::Text},    {"VECINE", Kind::Text},
-                     {"VECINS", Kind::Text},    {"VECINV", Kind::Text},    {"LOCALIT", Kind::Text},
+    MemoryRows rows({{"IDCON", Kind::Number},  {"IDPARC", Kind::Number},  {"ACT", Kind::Text},
+                     {"TARLADEN", Kind::Text}, {"TARLANR", Kind::Text},   {"PARCNR", Kind::Number},
+                     {"PARCDET", Kind::Text},  {"APARCNR", Kind::Number}, {"ACULTNR", Kind::Text},
+                     {"BLOCF", Kind::Number},  {"NRCAD", Kind::Text},     {"NRCADOLD", Kind::Text},
+                     {"CATEG", Kind::Text},    {"CULTURA", Kind::Text},   {"SUPRAF", Kind::Number},
+                     {"SUPU", Kind::Number},   {"VECINN", Kind::Text},    {"VECINE", Kind::Text},
+                     {"VECINS", Kind::Text},   {"VECINV", Kind::Text},    {"LOCALIT", Kind::Text},
                      {"SIRUTA", Kind::Number}});
     for (const Parcel& p : parcels)
-        rows.addRow({p.idcon, p.idparc, p.act, p.tarladen, p.tarlanr, p.parcnr, p.parcdet,
-                     p.aparcnr, p.acultnr, p.blocf, p.nrcad, p.nrcadold, p.categ, p.cultura,
-                     p.supraf, p.supu, p.vecinn, p.vecine, p.vecins, p.vecinv, p.localit,
-                     p.siruta});
+        rows.addRow({p.idcon,   p.idparc,  p.act,     p.tarladen, p.tarlanr, p.parcnr,
+                     p.parcdet, p.aparcnr, p.acultnr, p.blocf,    p.nrcad,   p.nrcadold,
+                     p.categ,   p.cultura, p.supraf,  p.supu,     p.vecinn,  p.vecine,
+                     p.vecins,  p.vecinv,  p.localit, p.siruta});
     return rows;
 }
 
@@ -186,8 +215,7 @@ DocumentResult NominalTable(dbase::Database& db, const QList<Contract>& contract
                        {"CATEG", Kind::Text}});
     for (int i : order) {
         QVariantList values;
-        for (int c = 0; c < rows->columnCount(); ++c)
-            values << rows->value(i, c);
+        for (int c = 0; c < rows->columnCount(); ++c) values << rows->value(i, c);
         sorted.addRow(values);
     }
 
@@ -208,7 +236,8 @@ DocumentResult NominalTable(dbase::Database& db, const QList<Contract>& contract
 DocumentResult ExportContracts(const QList<Contract>& contractsAsShown, const QString& unitName,
                                const QString& typeText, const QString& out) {
     QString error;
-    const QString templ = extractTemplate(QStringLiteral("Expirate"), QStringLiteral("List"), &error);
+    const QString templ =
+        extractTemplate(QStringLiteral("Expirate"), QStringLiteral("List"), &error);
     if (templ.isEmpty())
         return DocumentResult::fail(error);
     TExportXLSModel model;
@@ -231,7 +260,8 @@ DocumentResult ExportParcels(const Contract& c, const QList<Parcel>& parcelsAsSh
     if (parcelsAsShown.isEmpty())
         return DocumentResult::fail(QStringLiteral("Nu aveti nici o parcela introdusa!"));
     QString error;
-    const QString templ = extractTemplate(QStringLiteral("DetCon"), QStringLiteral("DetCon"), &error);
+    const QString templ =
+        extractTemplate(QStringLiteral("DetCon"), QStringLiteral("DetCon"), &error);
     if (templ.isEmpty())
         return DocumentResult::fail(error);
     TExportXLSModel model;
@@ -253,8 +283,8 @@ DocumentResult ExportParcels(const Contract& c, const QList<Parcel>& parcelsAsSh
 
 void TabConBClick(const QList<Contract>& contractsAsShown) {
     auto db = dbase::Database::open(appState().dataFolder);
-    showFailure(QStringLiteral("Tabel Nominal"),
-                db ? NominalTable(**db, contractsAsShown) : DocumentResult::fail(db.error().text()));
+    showFailure(QStringLiteral("Tabel Nominal"), db ? NominalTable(**db, contractsAsShown)
+                                                    : DocumentResult::fail(db.error().text()));
 }
 
 void ExpConBClick(const QList<Contract>& contractsAsShown, const QString& unitName,
@@ -265,8 +295,8 @@ void ExpConBClick(const QList<Contract>& contractsAsShown, const QString& unitNa
 
 void ExpParcXLSBClick(const Contract& c, const QList<Parcel>& parcelsAsShown) {
     if (parcelsAsShown.isEmpty()) {
-        Mesaj(QStringLiteral("Export parcele"), QStringLiteral("Nu aveti nici o parcela introdusa!"),
-              ButtonOk, KindError);
+        Mesaj(QStringLiteral("Export parcele"),
+              QStringLiteral("Nu aveti nici o parcela introdusa!"), ButtonOk, KindError);
         return;
     }
     showFailure(QStringLiteral("Export parcele"), ExportParcels(c, parcelsAsShown));

@@ -49,8 +49,7 @@ DocumentResult AreaCheckReport(dbase::Database& db, const QString& out) {
 
 void CheckSup() {
     auto db = dbase::Database::open(appState().dataFolder);
-    const DocumentResult r =
-        db ? AreaCheckReport(**db) : DocumentResult::fail(db.error().text());
+    const DocumentResult r = db ? AreaCheckReport(**db) : DocumentResult::fail(db.error().text());
     if (!r.ok())
         Mesaj(QStringLiteral("Verificare Suprafata"), r.error, ButtonOk, KindError);
 }

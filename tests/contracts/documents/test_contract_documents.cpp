@@ -70,9 +70,10 @@ TEST(RentPhrase, SixUnitsAndAnUnknownOne) {
     EXPECT_EQ(RentPhrase("KG/HA"),
               QString::fromUtf8("kg/ha sau \u00een bani, \u00een echivalentul acestei cantitati "
                                 "la pretul pietei, in functie de anul productiv"));
-    EXPECT_EQ(RentPhrase("PROCENT"),
-              QString::fromUtf8("% din productia obtinuta sau \u00een bani, \u00een echivalentul "
-                                "acestei cantitati la pretul pietei, in functie de anul productiv"));
+    EXPECT_EQ(
+        RentPhrase("PROCENT"),
+        QString::fromUtf8("% din productia obtinuta sau \u00een bani, \u00een echivalentul "
+                          "acestei cantitati la pretul pietei, in functie de anul productiv"));
     EXPECT_EQ(RentPhrase("EURO"), "EURO la cursul BNR din ziua platii");
     EXPECT_EQ(RentPhrase("USD"), "USD la cursul BNR din ziua platii");
     EXPECT_EQ(RentPhrase("PRET FIX"),
@@ -227,8 +228,7 @@ protected:
         DeployEmbeddedFiles();
         contract = sampleContract();
         putContract(contract);
-        for (const Parcel& p : sampleParcels())
-            putParcel(p);
+        for (const Parcel& p : sampleParcels()) putParcel(p);
         auto read = ReadParcels(*db, 17);
         ASSERT_TRUE(read);
         parcels = *read;
@@ -366,8 +366,9 @@ TEST_F(Documents, OfficeSuiteReadsTheWrittenContract) {
     const DocumentResult r = WriteContractDocument(*db, 17);
     ASSERT_TRUE(r.ok()) << r.error.toStdString();
     QProcess soffice;
-    soffice.start("soffice", {"-env:UserInstallation=file://" + m_dir.path() + "/profile",
-                              "--headless", "--convert-to", "pdf", "--outdir", m_dir.path(), r.path});
+    soffice.start("soffice",
+                  {"-env:UserInstallation=file://" + m_dir.path() + "/profile", "--headless",
+                   "--convert-to", "pdf", "--outdir", m_dir.path(), r.path});
     ASSERT_TRUE(soffice.waitForFinished(240000));
     const QString pdf = m_dir.path() + "/C17.pdf";
     ASSERT_TRUE(QFile::exists(pdf)) << soffice.readAllStandardError().toStdString();
@@ -383,9 +384,9 @@ TEST_F(Documents, OfficeSuiteReadsTheWrittenContract) {
     EXPECT_TRUE(inOrder(text, {"CONTRACT DE ARENDARE", "Nr. 12/A din 01.03.2015"}))
         << text.toStdString();
     EXPECT_TRUE(text.contains("Dl. " + lessor + ", nascut(a) la data de 12.03.1985"));
-    EXPECT_TRUE(inOrder(text, {"1. T12 5/2 A 1.5 N:DRUM", "TP 1234/1995",
-                               "2. T13 41 A 2 N:DRUM", "TP 1234/1995",
-                               "3. T14 7/1 F 0.75 N:DRUM", "TP 1234/1995", "TOTAL 4.25"}))
+    EXPECT_TRUE(
+        inOrder(text, {"1. T12 5/2 A 1.5 N:DRUM", "TP 1234/1995", "2. T13 41 A 2 N:DRUM",
+                       "TP 1234/1995", "3. T14 7/1 F 0.75 N:DRUM", "TP 1234/1995", "TOTAL 4.25"}))
         << text.toStdString();
     EXPECT_FALSE(text.contains("4. "));
     EXPECT_TRUE(text.contains("pe o durata de 5 (cinci) ani, incepand cu data de 01.03.2015"));

@@ -61,8 +61,7 @@ protected:
 
     void insert(const QString& table, const QStringList& columns, const QVariantList& values) {
         QStringList marks;
-        for (int i = 0; i < columns.size(); ++i)
-            marks << "?";
+        for (int i = 0; i < columns.size(); ++i) marks << "?";
         auto s = db->exec(QString("INSERT INTO %1 (%2) VALUES (%3)")
                               .arg(table, columns.join(", "), marks.join(", ")),
                           values);
@@ -126,9 +125,10 @@ TEST_F(Exports, NominalTableSortedByLessorThenNumberWithCategories) {
     a.nrinreg = 345;
     a.nriper = " B ";
     a.datainreg = {2015, 3, 5};
-    ASSERT_TRUE(db->exec("UPDATE Contract SET NRINREG = 345, NRIPER = ' B ', DATAINREG = ? "
-                         "WHERE IDCON = 1",
-                         {QDate(2015, 3, 5)}));
+    ASSERT_TRUE(
+        db->exec("UPDATE Contract SET NRINREG = 345, NRIPER = ' B ', DATAINREG = ? "
+                 "WHERE IDCON = 1",
+                 {QDate(2015, 3, 5)}));
     const Contract b = put(contract(2, "ANTON MARIA", 7, "X", {2018, 1, 10}, {2021, 1, 10}, 2));
     const Contract c = put(contract(3, "POPA ION", 3, "", {2019, 5, 1}, {2024, 5, 1}, {}));
     put(parcel(1, 1, "F", 0.75));
@@ -226,9 +226,9 @@ TEST_F(Exports, ParcelsOfOneContractOrAMessageWhenThereAreNone) {
 }
 
 TEST_F(Exports, AreaCheckShowsEveryContractAndTheParcelsWithoutOne) {
-    put(contract(1, "ALBU ANA", 1, "", {2015, 3, 1}, {2020, 3, 1}, 4.25));      // matches
-    put(contract(2, "BALAN DAN", 2, "", {2016, 3, 1}, {2021, 3, 1}, 5));        // 3 in parcels
-    put(contract(3, "CIOBANU EMIL", 3, "", {2017, 3, 1}, {2022, 3, 1}, {}));    // no parcels
+    put(contract(1, "ALBU ANA", 1, "", {2015, 3, 1}, {2020, 3, 1}, 4.25));    // matches
+    put(contract(2, "BALAN DAN", 2, "", {2016, 3, 1}, {2021, 3, 1}, 5));      // 3 in parcels
+    put(contract(3, "CIOBANU EMIL", 3, "", {2017, 3, 1}, {2022, 3, 1}, {}));  // no parcels
     put(parcel(1, 1, "A", 1.5));
     put(parcel(1, 2, "A", 2.75));
     put(parcel(2, 3, "A", 3));
@@ -241,7 +241,8 @@ TEST_F(Exports, AreaCheckShowsEveryContractAndTheParcelsWithoutOne) {
     ASSERT_TRUE(book.ok) << book.error.toStdString();
     const QString s = "Raport";
     // The parcels without a contract form one row with empty contract columns, first.
-    EXPECT_EQ(column(book, s, "F", 5, 8), (QStringList{"", "ALBU ANA", "BALAN DAN", "CIOBANU EMIL"}));
+    EXPECT_EQ(column(book, s, "F", 5, 8),
+              (QStringList{"", "ALBU ANA", "BALAN DAN", "CIOBANU EMIL"}));
     EXPECT_EQ(column(book, s, "H", 5, 8), (QStringList{"-", "4.25", "5", "-"}));
     EXPECT_EQ(column(book, s, "I", 5, 8), (QStringList{"1.2", "4.25", "3", "-"}));
     EXPECT_EQ(book.value(s + "!A9"), "");
