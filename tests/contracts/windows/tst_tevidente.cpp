@@ -89,6 +89,7 @@ private slots:
     void titlesAndGroupHeadings();
     void addChangeAndRememberDefaults();
     void cancelledEditorChangesNothing();
+    void knownLesseeFillsItsDetails();
     void contractEditorChecks_data();
     void contractEditorChecks();
     void deleteContract();
@@ -222,6 +223,35 @@ void TstTEvidente::cancelledEditorChangesNothing() {
     QTest::mouseClick(buttonOf(&w, "ModConBut"), Qt::LeftButton);
     QCOMPARE(w.currentContract()->nume1, QString("POPESCU ION"));
     QCOMPARE(m_folder->logTexts(), QStringList());
+}
+
+void TstTEvidente::knownLesseeFillsItsDetails() {
+    m_folder->putContract(1, "POPESCU ION", [](Contract& c) {
+        c.nume2 = "CAMPIA SA";
+        c.cnp2 = "RO18547290";
+        c.adresa2 = "Str. Garii 2";
+        c.loc2 = "Lovrin";
+        c.jud2 = "ARAD";
+    });
+    TEvidente& w = show();
+    QStringList typedNew, picked;
+    onNextModal([&](QDialog* d) {
+        const auto details = [d] {
+            return QStringList{d->findChild<QLineEdit*>("CNP2")->text(),
+                               d->findChild<QLineEdit*>("Adresa2")->text(),
+                               d->findChild<QLineEdit*>("Loc2")->text(),
+                               d->findChild<QComboBox*>("Jud2")->currentText()};
+        };
+        type(d, "Nume2", "ZORILE SRL");  // matches no item: nothing filled
+        typedNew = details();
+        auto* nume2 = d->findChild<QComboBox*>("Nume2");
+        nume2->setCurrentIndex(nume2->findText("CAMPIA SA"));  // picked from the list
+        picked = details();
+        d->reject();
+    });
+    QTest::mouseClick(buttonOf(&w, "AddConBut"), Qt::LeftButton);
+    QCOMPARE(typedNew, QStringList({"", "", "", ""}));
+    QCOMPARE(picked, QStringList({"RO18547290", "Str. Garii 2", "Lovrin", "ARAD"}));
 }
 
 // Each case starts from a valid new contract, spoils one thing, and expects the balloon.
