@@ -24,6 +24,22 @@ QTextStream& err() {
     return stream;
 }
 
+CliInteraction::CliInteraction(bool yes) : m_yes(yes) { setInteraction(this); }
+
+CliInteraction::~CliInteraction() { setInteraction(nullptr); }
+
+int CliInteraction::message(const QString& title, const QString& text, int buttons, int) {
+    QString shown = text;
+    shown.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    err() << title << ": " << shown.trimmed();
+    if (buttons & ButtonDa) {
+        err() << (m_yes ? " -> Da" : " -> Nu") << Qt::endl;
+        return m_yes ? ResultYes : ResultNo;
+    }
+    err() << Qt::endl;
+    return ResultOk;
+}
+
 int usageError(const QString& command) {
     for (const Command& c : commands())
         if (c.name == command)

@@ -2,6 +2,8 @@
 // The command table of tolvan-cli. Each subsystem adds its commands in its own file; a
 // command gets its arguments (after its name) and prints one result per line.
 
+#include "startup/core/interaction.h"
+
 #include <QStringList>
 #include <QTextStream>
 #include <functional>
@@ -28,6 +30,18 @@ struct Registration {
 
 QTextStream& out();
 QTextStream& err();
+
+// Questions and notices on stderr; every question gets the answer of --yes. Installs
+// itself for its lifetime.
+class CliInteraction : public SilentInteraction {
+public:
+    explicit CliInteraction(bool yes);
+    ~CliInteraction() override;
+    int message(const QString& title, const QString& text, int buttons, int kind) override;
+
+private:
+    bool m_yes;
+};
 
 // Prints the usage of `command` to stderr and returns ExitUsage.
 int usageError(const QString& command);

@@ -19,45 +19,6 @@
 namespace tolvan::cli {
 namespace {
 
-// Questions and notices on stderr; every question gets the answer of --yes.
-class CliInteraction : public UserInteraction {
-public:
-    explicit CliInteraction(bool yes) : m_yes(yes) { setInteraction(this); }
-    ~CliInteraction() override { setInteraction(nullptr); }
-
-    int message(const QString& title, const QString& text, int buttons, int kind) override {
-        QString shown = text;
-        shown.replace(QLatin1Char('\r'), QLatin1Char(' '));
-        err() << title << ": " << shown.trimmed();
-        if (buttons & ButtonDa) {
-            err() << (m_yes ? " -> Da" : " -> Nu") << Qt::endl;
-            return m_yes ? ResultYes : ResultNo;
-        }
-        err() << Qt::endl;
-        return ResultOk;
-    }
-    std::optional<QString> chooseOpenFile(const QString&, const QString&, const QString&) override {
-        return std::nullopt;
-    }
-    std::optional<QString> chooseSaveFile(const QString&, const QString&, const QString&) override {
-        return std::nullopt;
-    }
-    std::optional<QString> chooseFolder(const QString&, const QString&) override { return std::nullopt; }
-    std::optional<QString> inputText(const QString&, const QString&, const QString&, bool) override {
-        return std::nullopt;
-    }
-    std::optional<QString> askAdministratorPassword() override { return std::nullopt; }
-    bool openDocument(const QString&) override { return false; }
-    void beep() override {}
-    void progressShow(const QString&, int) override {}
-    void progressStep() override {}
-    void progressSetPosition(int) override {}
-    void progressHide() override {}
-
-private:
-    bool m_yes;
-};
-
 struct Call {
     QString verb;
     qint64 id = -1;

@@ -52,6 +52,30 @@ public:
     virtual void progressHide() = 0;
 };
 
+// Answers every question with ResultCancel / nullopt and shows nothing: the default, and a
+// base for handlers that answer only some calls (the command line's).
+class SilentInteraction : public UserInteraction {
+public:
+    int message(const QString&, const QString&, int, int) override { return ResultCancel; }
+    std::optional<QString> chooseOpenFile(const QString&, const QString&, const QString&) override {
+        return std::nullopt;
+    }
+    std::optional<QString> chooseSaveFile(const QString&, const QString&, const QString&) override {
+        return std::nullopt;
+    }
+    std::optional<QString> chooseFolder(const QString&, const QString&) override { return std::nullopt; }
+    std::optional<QString> inputText(const QString&, const QString&, const QString&, bool) override {
+        return std::nullopt;
+    }
+    std::optional<QString> askAdministratorPassword() override { return std::nullopt; }
+    bool openDocument(const QString&) override { return false; }
+    void beep() override {}
+    void progressShow(const QString&, int) override {}
+    void progressStep() override {}
+    void progressSetPosition(int) override {}
+    void progressHide() override {}
+};
+
 // The installed interaction. Before anything is installed, a silent one answers
 // every question with ResultCancel / nullopt (so a forgotten install refuses, never
 // agrees).
