@@ -2,6 +2,13 @@
 
 #include "admin/core/administration.h"
 #include "admin/windows/tform4.h"
+#include "contracts/core/contract_documents.h"
+#include "contracts/core/data_checks.h"
+#include "contracts/windows/registermodels.h"
+#include "contracts/windows/taddpret.h"
+#include "contracts/windows/tevidente.h"
+#include "reports/core/contract_exports.h"
+#include "reports/core/data_check_reports.h"
 #include "datastore/core/connect.h"
 #include "datastore/windows/tlogview.h"
 #include "startup/core/embedded_files.h"
@@ -33,8 +40,50 @@ void connectStartupServices(TForm4& administrationWindow) {
     };
 }
 
+namespace {
+
+QList<Contract> contractsShown(const TEvidente& reg) {
+    QList<Contract> list;
+    for (int i = 0; i < reg.contracts().rowCount(); ++i)
+        list.append(reg.contracts().contract(i));
+    return list;
+}
+
+QList<Parcel> parcelsShown(const TEvidente& reg) {
+    QList<Parcel> list;
+    for (int i = 0; i < reg.parcels().rowCount(); ++i)
+        list.append(reg.parcels().parcel(i));
+    return list;
+}
+
+// The register's document and export buttons.
+void connectRegister(TEvidente& reg) {
+    reg.setPrintContractHandler([&reg](const Contract& c) { ListConBClick(c, parcelsShown(reg)); });
+    reg.setNominalTableHandler([&reg](const Contract&) { TabConBClick(contractsShown(reg)); });
+    reg.setExportHandler([&reg](const Contract&) {
+        ExpConBClick(contractsShown(reg), administration().comuna, reg.typeBoxText());
+    });
+    reg.setExportParcelsHandler(
+        [&reg](const Contract& c) { ExpParcXLSBClick(c, parcelsShown(reg)); });
+    reg.setSaleRequestHandler(
+        [&reg](const Contract& c, const Parcel& p) { COfBClick(&reg, c, p); });
+}
+
+}  // namespace
+
 void connectToolbar(TForm3& toolbar, TForm4& administrationWindow) {
+    connectRegister(contractsRegister(&toolbar));
+    toolbar.setMenuHandler(QStringLiteral("Verificare Suprafata din contract cu Suma parcelelor"),
+                           [] { CheckSup(); });
+    toolbar.setMenuHandler(QStringLiteral("Muta Denumirea tarlalei la Act de proprietate"),
+                           [] { MutaDenActClick(); });
     administrationWindow.setTemplateHandlers(&EditTemplate, &ResetTemplate);
+    toolbar.setContractsHandler([&toolbar, &administrationWindow] {
+        if (CheckUnitName(administration()))
+            administrationWindow.ShowAdministration();
+        openContractsRegister(&toolbar);
+    });
+    toolbar.setMenuHandler(QStringLiteral("Lista Suprafete"), [&toolbar] { openParcelList(&toolbar); });
     toolbar.setMenuHandler(QStringLiteral("Istoricul modificarii datelor"),
                            [&toolbar] { ShowChangeLogWindow(&toolbar); });
     toolbar.setAdministrationHandler([&toolbar, &administrationWindow] {

@@ -880,4 +880,6 @@ void openParcelList(QWidget* toolbar) {
         list.ShowList();
 }
 
+QString TEvidente::typeBoxText() const { return m_tipCon->currentText(); }
+
 }  // namespace tolvan

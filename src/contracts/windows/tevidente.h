@@ -88,6 +88,8 @@ public:
     const Parcel* currentParcel() const;
     QString contractOrder() const { return m_contractOrder; }
     QString parcelOrder() const { return m_parcelOrder; }
+    // The contract type chosen in the search panel ("* indiferent *" for any).
+    QString typeBoxText() const;
     TAddCon* contractEditor() const { return m_conEditor; }
     TAddParc* parcelEditor() const { return m_parcEditor; }
 
