@@ -87,6 +87,10 @@ Result<Header> readHeader(int fd, const QString& path) {
     QByteArray all(qMin<qint64>(st.st_size, qMax<int>(hl, kHeaderSize)), '\0');
     if (!preadAll(fd, all.data(), size_t(all.size()), 0))
         return ioError(path, 0, QStringLiteral("nu se poate citi antetul"));
+    // Another process may append between the first look and the read: its records reach
+    // the file before its count does, so the size taken after the read covers the count read.
+    if (fstat(fd, &st) != 0)
+        return ioError(path, -1, QStringLiteral("nu se poate citi fisierul"));
     return parseHeader(all, path, st.st_size);
 }
 

@@ -263,12 +263,18 @@ TEST_F(DbaseTable, TwoProcessesAppendingConcurrentlyLoseNothing) {
         const pid_t pid = fork();
         if (pid == 0) {
             auto t = Table::open(m_path, Table::ReadWrite);
-            if (!t)
+            if (!t) {
+                fprintf(stderr, "open: %s\n", qPrintable(t.error().text()));
                 _exit(2);
+            }
             (*t)->setSyncWrites(false);  // the locks are under test here, not the disk
-            for (int i = 0; i < kRows; ++i)
-                if (!(*t)->append({row(w * 100000 + i, QStringLiteral("W%1-%2").arg(w).arg(i))}))
+            for (int i = 0; i < kRows; ++i) {
+                auto s = (*t)->append({row(w * 100000 + i, QStringLiteral("W%1-%2").arg(w).arg(i))});
+                if (!s) {
+                    fprintf(stderr, "append %d: %s\n", i, qPrintable(s.error().text()));
                     _exit(3);
+                }
+            }
             _exit(0);
         }
         pids.push_back(pid);
