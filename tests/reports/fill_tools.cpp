@@ -7,12 +7,12 @@ namespace tolvan::test {
 QString makeTemplate(const QString& path, const QString& pythonSpec) {
     static const char* const kScript = R"PY(
 import sys, ast, xlwt
-spec = ast.literal_eval(sys.argv[2])
+layout = ast.literal_eval(sys.argv[2])
 styles = {'': xlwt.Style.default_style,
           'num': xlwt.easyxf(num_format_str='0.00'),
           'date': xlwt.easyxf(num_format_str='DD.MM.YYYY')}
 wb = xlwt.Workbook()
-for sh in spec['sheets']:
+for sh in layout['sheets']:
     ws = wb.add_sheet(sh['name'])
     for cell in sh.get('cells', []):
         r, c, v = cell[0], cell[1], cell[2]

@@ -105,11 +105,11 @@ TErori::TErori(QWidget* parent)
     m_bottomBand->setGeometry(0, kHeight - kBottomBand, kWidth, kBottomBand);
 
     for (int i = 0; i < 4; ++i) {
-        const ButtonSpec& spec = kButtons[i];
-        auto* button = new QPushButton(QString::fromLatin1(spec.caption), m_bottomBand);
-        button->setObjectName(QString::fromLatin1(spec.name));
+        const ButtonSpec& entry = kButtons[i];
+        auto* button = new QPushButton(QString::fromLatin1(entry.caption), m_bottomBand);
+        button->setObjectName(QString::fromLatin1(entry.name));
         button->resize(kButtonWidth, kButtonHeight);
-        const int result = spec.result;
+        const int result = entry.result;
         connect(button, &QPushButton::clicked, this, [this, result] { done(result); });
         m_buttons[i] = button;
     }
@@ -125,8 +125,8 @@ void TErori::prepare(const QString& title, const QString& text, int buttons, int
     m_icon->setPixmap(style()->standardIcon(look.icon, nullptr, this).pixmap(32, 32));
 
     int shown = 0;
-    for (const ButtonSpec& spec : kButtons)
-        shown += (buttons & spec.bit) ? 1 : 0;
+    for (const ButtonSpec& entry : kButtons)
+        shown += (buttons & entry.bit) ? 1 : 0;
     const std::vector<int> lefts = MessageButtonLefts(shown);
     const int top = (kBottomBand - kButtonHeight) / 2;
     int k = 0;
