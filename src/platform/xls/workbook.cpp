@@ -343,6 +343,9 @@ struct Workbook::Impl {
                      const std::vector<Area>& blockMerges,
                      const std::array<ColEntry, 256>& colsBefore);
     void noteUnknown(const Sheet& s, int row, int col);
+    // A copy of `c` moved dRow rows and dCol columns, to be placed at (row, col): relative
+    // references in a formula move with it; a piece of an array formula keeps its value.
+    Cell copiedCell(Sheet& s, const Cell& c, int dRow, int dCol, int row, int col);
     void indexRow(Sheet& s, int rowNo, Row& r);
     void editFormulas(Sheet& owner, bool here, int rowNo, Row& row, const AxisEdit& e);
 };
@@ -1681,34 +1684,8 @@ void Workbook::Impl::copyRows(int sheetIndex, const AxisEdit& e, int first, int 
             Row copy;
             copy.hasRecord = found->second.hasRecord;
             copy.rec = found->second.rec;
-            for (const auto& [col, c] : found->second.cells) {
-                Cell nc = c;
-                if (c.kind == Cell::Formula) {
-                    if (startsWithPointer(c.f->tokens, c.f->tokens.size())) {
-                        // A piece of an array or table formula: the copy keeps its value.
-                        CellValue v = valueOf(c);
-                        nc.f.reset();
-                        nc.kind = v.type == CellValue::Type::Number ? Cell::Number : Cell::Blank;
-                        nc.number = v.number;
-                        if (v.type == CellValue::Type::Text) {
-                            nc.kind = Cell::Text;
-                            nc.sst = sstFor(v.text);
-                        }
-                    } else {
-                        nc.f = std::make_shared<Formula>(*c.f);
-                        nc.f->tail.erase(std::remove_if(nc.f->tail.begin(), nc.f->tail.end(),
-                                                        [](const Rec& t) {
-                                                            return t.id != kString
-                                                                   && t.id != kContinue;
-                                                        }),
-                                         nc.f->tail.end());
-                        if (moveRelative(nc.f->tokens, nc.f->tokens.size(), dest - src, 0)
-                            == TokenResult::Unknown)
-                            noteUnknown(s, dest, col);
-                    }
-                }
-                copy.cells.emplace(col, std::move(nc));
-            }
+            for (const auto& [col, c] : found->second.cells)
+                copy.cells.emplace(col, copiedCell(s, c, dest - src, 0, dest, col));
             Row& placed = s.rows[dest] = std::move(copy);
             indexRow(s, dest, placed);
         }
@@ -1717,6 +1694,32 @@ void Workbook::Impl::copyRows(int sheetIndex, const AxisEdit& e, int first, int 
             s.merges.push_back({a.r1 + base, a.r2 + base, a.c1, a.c2});
         }
     }
+}
+
+Cell Workbook::Impl::copiedCell(Sheet& s, const Cell& c, int dRow, int dCol, int row, int col)
+{
+    Cell nc = c;
+    if (c.kind != Cell::Formula)
+        return nc;
+    if (startsWithPointer(c.f->tokens, c.f->tokens.size())) {
+        // A piece of an array or table formula: the copy keeps its value.
+        CellValue v = valueOf(c);
+        nc.f.reset();
+        nc.kind = v.type == CellValue::Type::Number ? Cell::Number : Cell::Blank;
+        nc.number = v.number;
+        if (v.type == CellValue::Type::Text) {
+            nc.kind = Cell::Text;
+            nc.sst = sstFor(v.text);
+        }
+        return nc;
+    }
+    nc.f = std::make_shared<Formula>(*c.f);
+    nc.f->tail.erase(std::remove_if(nc.f->tail.begin(), nc.f->tail.end(),
+                                    [](const Rec& t) { return t.id != kString && t.id != kContinue; }),
+                     nc.f->tail.end());
+    if (moveRelative(nc.f->tokens, nc.f->tokens.size(), dRow, dCol) == TokenResult::Unknown)
+        noteUnknown(s, row, col);
+    return nc;
 }
 
 void Workbook::Impl::copyColumns(int sheetIndex, const AxisEdit& e, int first, int last,
@@ -1734,34 +1737,10 @@ void Workbook::Impl::copyColumns(int sheetIndex, const AxisEdit& e, int first, i
                 auto found = row.cells.find(src);
                 if (found == row.cells.end())
                     continue;
-                Cell nc = found->second;
-                if (nc.kind == Cell::Formula) {
-                    if (startsWithPointer(nc.f->tokens, nc.f->tokens.size())) {
-                        CellValue v = valueOf(nc);
-                        nc.f.reset();
-                        nc.kind = v.type == CellValue::Type::Number ? Cell::Number : Cell::Blank;
-                        nc.number = v.number;
-                        if (v.type == CellValue::Type::Text) {
-                            nc.kind = Cell::Text;
-                            nc.sst = sstFor(v.text);
-                        }
-                    } else {
-                        nc.f = std::make_shared<Formula>(*nc.f);
-                        nc.f->tail.erase(std::remove_if(nc.f->tail.begin(), nc.f->tail.end(),
-                                                        [](const Rec& t) {
-                                                            return t.id != kString
-                                                                   && t.id != kContinue;
-                                                        }),
-                                         nc.f->tail.end());
-                        if (moveRelative(nc.f->tokens, nc.f->tokens.size(), 0, dest - src)
-                            == TokenResult::Unknown)
-                            noteUnknown(s, rowNo, dest);
-                    }
-                    row.cells[dest] = std::move(nc);
+                const bool formula = found->second.kind == Cell::Formula;
+                row.cells[dest] = copiedCell(s, found->second, 0, dest - src, rowNo, dest);
+                if (formula)
                     indexRow(s, rowNo, row);
-                    continue;
-                }
-                row.cells[dest] = std::move(nc);
             }
         }
         for (const Area& a : blockMerges) {
