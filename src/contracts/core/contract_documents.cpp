@@ -4,6 +4,8 @@
 #include "contracts/core/register.h"
 #include "contracts/core/rtf_replace.h"
 #include "contracts/core/rtf_rows.h"
+#include "platform/files/output_file.h"
+#include "platform/text/cp1250.h"
 #include "platform/text/numbers.h"
 #include "startup/core/appstate.h"
 #include "startup/core/embedded_files.h"
@@ -77,18 +79,40 @@ QString templatePath(const QString& name) {
     return appState().dataFolder + QLatin1Char('/') + name;
 }
 
-// The filler's steps over `source` into `dest`; the error text, or empty when done.
-QString fillDocument(const QString& source, const QString& dest, const Placeholders& values) {
-    TRTFReplace rtf;
-    rtf.setRTFSursa(source);
-    rtf.setRTFDest(dest);
-    if (!rtf.BeginDocument())
-        return rtf.lastError().text();
-    for (const auto& [placeholder, value] : values) rtf.AddReplacement(placeholder, value);
-    if (!rtf.WriteBody() || !rtf.FinishDocument()) {
-        QFile::remove(dest);
-        return rtf.lastError().text();
+// The template's bytes; empty with `error` set when it cannot be read.
+QByteArray readTemplate(const QString& path, QString* error) {
+    QFile file(path);
+    if (!QFileInfo(path).isFile()) {
+        *error = RtfError{path, -1, QStringLiteral("sablonul nu exista")}.text();
+        return {};
     }
+    if (!file.open(QIODevice::ReadOnly)) {
+        *error = RtfError{path, -1, QStringLiteral("sablonul nu poate fi citit: ") +
+                                        file.errorString()}
+                     .text();
+        return {};
+    }
+    return file.readAll();
+}
+
+// The document filled in memory and written once, so a failure (damaged template, full
+// disk, a link in the output's place) leaves no document behind. `templateName` is the
+// user's template, named in any error about it; `sameBytes` says whether the bytes are
+// that file's, so an offset in them is one the user can find.
+QString fillDocument(const QByteArray& templateBytes, const QString& templateName,
+                     bool sameBytes, const QString& dest, const Placeholders& values) {
+    RtfReplacements replacements;
+    for (const auto& [placeholder, value] : values) replacements.add(placeholder, value);
+    const auto filled = fillRtf(templateBytes, replacements, templateName);
+    if (!filled) {
+        RtfError e = filled.error;
+        if (!sameBytes)
+            e.offset = -1;
+        return e.text();
+    }
+    QString error;
+    if (!files::writeWholeFile(dest, *filled.value, &error))
+        return error;
     return {};
 }
 
@@ -264,22 +288,32 @@ DocumentResult WriteContractDocument(dbase::Database& db, const Contract& c,
     if (!QFileInfo::exists(templ))
         return DocumentResult::fail(QStringLiteral("Lipseste modelul de contract %1!").arg(templ));
 
+    QString error;
+    const QByteArray bytes = readTemplate(templ, &error);
+    if (!error.isEmpty())
+        return DocumentResult::fail(error);
+    // Checked as the user's file, so a damaged template is reported by its own name and
+    // with offsets into it, not into the working copy below.
+    if (const auto parsed = RtfTemplate::parse(bytes, templ); !parsed)
+        return DocumentResult::fail(parsed.error.text());
+
     // The rows are repeated in a private copy, so the user's template keeps its one row.
     const QString copy = FreeNumberedFileName(QStringLiteral("ModCon"), QStringLiteral(".rtf"));
     if (copy.isEmpty())
         return DocumentResult::fail(
             QStringLiteral("Nu se poate crea o copie de lucru a modelului in %1!")
                 .arg(appState().programFolder));
-    QFile::remove(copy);
-    if (!QFile::copy(templ, copy))
-        return DocumentResult::fail(
-            QStringLiteral("Modelul %1 nu poate fi copiat in %2!").arg(templ, copy));
     // A template whose parcel row was removed or made the table's last row still prints;
     // its row then stays as typed.
-    ReplicateRtfRows(copy, QStringLiteral("[N*]"), std::max<int>(int(parcels.size()) - 1, 0));
+    const auto repeated = replicateRtfRows(bytes, text::toCp1250(QStringLiteral("[N*]")),
+                                           std::max<int>(int(parcels.size()) - 1, 0), templ);
+    const QByteArray working = repeated ? *repeated.value : bytes;
+    if (!files::writeWholeFile(copy, working, &error))
+        return DocumentResult::fail(error);
 
-    if (const QString error = fillDocument(copy, output, WrittenContractPlaceholders(c, parcels));
-        !error.isEmpty())
+    // Offsets into the repeated rows would point past the end of the user's file.
+    error = fillDocument(working, templ, !repeated, output, WrittenContractPlaceholders(c, parcels));
+    if (!error.isEmpty())
         return DocumentResult::fail(error);
     if (auto s = AppendLogRow(db, QStringLiteral("Vizualizare/Listare Contract ") + c.nume2); !s)
         return {output, s.error().text(), false, false};
@@ -309,8 +343,12 @@ DocumentResult SaleRequestDocument(const Contract& c, const Parcel& p, const QSt
         return DocumentResult::fail(
             QStringLiteral("Toate fisierele COF din %1 sunt deschise in alte programe!")
                 .arg(appState().programFolder));
-    const QString error = fillDocument(templatePath(QStringLiteral("COf.rtf")), output,
-                                       SaleRequestPlaceholders(c, p, price, QDate::currentDate()));
+    const QString templ = templatePath(QStringLiteral("COf.rtf"));
+    QString error;
+    const QByteArray bytes = readTemplate(templ, &error);
+    if (error.isEmpty())
+        error = fillDocument(bytes, templ, true, output,
+                             SaleRequestPlaceholders(c, p, price, QDate::currentDate()));
     if (!error.isEmpty())
         return DocumentResult::fail(error);
     DocumentResult r{output, {}, false, false};

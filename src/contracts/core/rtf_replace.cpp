@@ -1,13 +1,17 @@
 #include "contracts/core/rtf_replace.h"
 
-#include "startup/core/files.h"
-
+#include "platform/files/output_file.h"
 #include "platform/text/cp1250.h"
+#include "startup/core/files.h"
 #include "startup/core/interaction.h"
 
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+#include <array>
+#include <map>
+#include <vector>
 
 namespace tolvan {
 
@@ -19,22 +23,6 @@ const QByteArray kTenDots = QByteArrayLiteral("..........");
 
 char foldAscii(char c) {
     return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
-}
-
-// Position of `needle` in `hay` at or after `from`, ASCII letters compared without case.
-qsizetype findNoCase(const QByteArray& hay, const QByteArray& needle, qsizetype from) {
-    const qsizetype last = hay.size() - needle.size();
-    for (qsizetype i = from; i <= last; ++i) {
-        qsizetype j = 0;
-        while (j < needle.size() && foldAscii(hay[i + j]) == foldAscii(needle[j])) ++j;
-        if (j == needle.size())
-            return i;
-    }
-    return -1;
-}
-
-bool sameNoCase(const QByteArray& a, const QByteArray& b) {
-    return a.size() == b.size() && findNoCase(a, b, 0) == 0;
 }
 
 bool hasLowerAscii(const QByteArray& text) {
@@ -95,9 +83,18 @@ QByteArray escapeRtfValue(const QString& value) {
     static const char hex[] = "0123456789abcdef";
     QByteArray out;
     out.reserve(value.size() + 8);
-    for (const QChar ch : value) {
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        const QChar ch = value[i];
         const char16_t c = ch.unicode();
-        if (c == u'\\') {
+        if (c == u'\r' || c == u'\n') {
+            if (c == u'\r' && i + 1 < value.size() && value[i + 1] == u'\n')
+                ++i;
+            out += "\\line ";
+        } else if (c == u'\t') {
+            out += "\\tab ";
+        } else if (c < 0x20 || c == 0x7f) {
+            // Not text a reader shows; kept out so it cannot confuse one.
+        } else if (c == u'\\') {
             out += "\\\\";
         } else if (c == u'{') {
             out += '(';
@@ -137,52 +134,210 @@ int rtfBraceDelta(const QByteArray& line) {
 
 // --- RtfReplacements ---------------------------------------------------------------
 
+// Every placeholder of the list found in one pass over a line (Aho-Corasick over the
+// ASCII-folded bytes), so a line costs its length, not its length times the pairs, and a
+// value put in is never searched again.
+struct RtfReplacements::Matcher {
+    struct Node {
+        std::vector<std::pair<unsigned char, int>> next;  // few children each, but the root
+        int fail = 0;
+        int group = -1;     // the placeholder ending here
+        int length = 0;
+        int outputLink = -1;  // nearest node on the fail chain where a placeholder ends
+    };
+    std::vector<Node> nodes;
+    std::array<int, 256> rootNext{};  // most bytes of a line pass the root only
+    std::vector<int> groupOf;         // pair -> group (same placeholder, case ignored)
+    std::vector<int> runEnd;          // pair -> last pair of its run of equal placeholders
+    std::vector<int> firstPair;       // group -> its first pair
+
+    int child(int node, unsigned char c) const {
+        if (node == 0)
+            return rootNext[c];
+        for (const auto& [byte, to] : nodes[node].next)
+            if (byte == c)
+                return to;
+        return -1;
+    }
+
+    explicit Matcher(const QList<QByteArray>& placeholders) {
+        nodes.emplace_back();
+        rootNext.fill(-1);
+        const int count = int(placeholders.size());
+        groupOf.assign(count, -1);
+        runEnd.assign(count, -1);
+        for (int i = 0; i < count; ++i) {
+            int node = 0;
+            for (char raw : placeholders[i]) {
+                const auto c = static_cast<unsigned char>(foldAscii(raw));
+                int to = child(node, c);
+                if (to < 0) {
+                    to = int(nodes.size());
+                    nodes.emplace_back();
+                    nodes.back().length = nodes[node].length + 1;
+                    if (node == 0)
+                        rootNext[c] = to;
+                    else
+                        nodes[node].next.emplace_back(c, to);
+                }
+                node = to;
+            }
+            if (nodes[node].group < 0) {
+                nodes[node].group = int(firstPair.size());
+                firstPair.push_back(i);
+            }
+            groupOf[i] = nodes[node].group;
+        }
+        for (int i = count - 1; i >= 0; --i)
+            runEnd[i] = (i + 1 < count && groupOf[i + 1] == groupOf[i]) ? runEnd[i + 1] : i;
+
+        // Failure links breadth first; the root's missing transitions loop to itself.
+        std::vector<int> queue;
+        for (int c = 0; c < 256; ++c) {
+            if (rootNext[c] < 0) {
+                rootNext[c] = 0;
+            } else {
+                nodes[rootNext[c]].fail = 0;
+                queue.push_back(rootNext[c]);
+            }
+        }
+        for (size_t head = 0; head < queue.size(); ++head) {
+            const int node = queue[head];
+            const int fail = nodes[node].fail;
+            nodes[node].outputLink =
+                nodes[fail].group >= 0 ? fail : nodes[fail].outputLink;
+            for (const auto& [c, to] : nodes[node].next) {
+                int f = fail;
+                while (f != 0 && child(f, c) < 0) f = nodes[f].fail;
+                const int target = child(f, c);
+                nodes[to].fail = (target >= 0 && target != to) ? target : 0;
+                queue.push_back(to);
+            }
+        }
+    }
+
+    struct Hit {
+        int group;
+        qsizetype start;
+        int length;
+    };
+
+    // The placeholders of `line` in the order the list gives them their values: each
+    // placeholder in turn (by its first pair), its places left to right.
+    std::vector<Hit> find(const QByteArray& line) const {
+        std::vector<Hit> hits;
+        int state = 0;
+        for (qsizetype i = 0; i < line.size(); ++i) {
+            const auto c = static_cast<unsigned char>(foldAscii(line[i]));
+            int to = child(state, c);
+            while (to < 0) {
+                state = nodes[state].fail;
+                to = child(state, c);
+            }
+            state = to;
+            for (int n = nodes[state].group >= 0 ? state : nodes[state].outputLink; n >= 0;
+                 n = nodes[n].outputLink)
+                hits.push_back({nodes[n].group, i + 1 - nodes[n].length, nodes[n].length});
+        }
+        // Found by their ends; one placeholder's places are in line order already.
+        std::stable_sort(hits.begin(), hits.end(), [this](const Hit& a, const Hit& b) {
+            return firstPair[a.group] < firstPair[b.group];
+        });
+        return hits;
+    }
+};
+
+RtfReplacements::RtfReplacements() = default;
+RtfReplacements::~RtfReplacements() = default;
+
 void RtfReplacements::add(const QString& placeholder, const QString& value) {
     QByteArray bytes = text::toCp1250(placeholder);
     if (bytes.isEmpty())
         return;
     m_pairs.append({std::move(bytes), value});
+    m_matcher.reset();
 }
 
 void RtfReplacements::clear() {
     m_pairs.clear();
     m_cursor = -1;
+    m_matcher.reset();
 }
 
-QByteArray RtfReplacements::replaceInLine(const QByteArray& source) {
-    QByteArray line = source;
-    bool found = false;
-    const int count = size();
-    for (int n = 0; n < count; ++n) {
-        const QByteArray placeholder = m_pairs[n].placeholder;
-        qsizetype pos = findNoCase(line, placeholder, 0);
-        while (pos >= 0) {
-            found = true;
-            if (m_cursor >= 0 && sameNoCase(m_pairs[m_cursor].placeholder, placeholder))
-                n = m_cursor;
-            const QByteArray occurrence = line.mid(pos, placeholder.size());
-            const bool upper = occurrence.size() > 4 && !hasLowerAscii(occurrence);
-            const QString& raw = m_pairs[n].value;
-            const QByteArray value =
-                raw.isEmpty() ? kTenDots : escapeRtfValue(upper ? upperCp1250(raw) : raw);
-            line.replace(pos, placeholder.size(), value);
-            const qsizetype next = pos + value.size();
+const RtfReplacements::Matcher& RtfReplacements::matcher() {
+    if (!m_matcher) {
+        QList<QByteArray> placeholders;
+        placeholders.reserve(m_pairs.size());
+        for (const Pair& p : m_pairs) placeholders.append(p.placeholder);
+        m_matcher = std::make_unique<Matcher>(placeholders);
+    }
+    return *m_matcher;
+}
 
-            int last = n;
-            while (last + 1 < count && sameNoCase(m_pairs[last + 1].placeholder, placeholder))
-                ++last;
-            if (last > n) {
-                m_cursor = n + 1;
-                n = last;
-            } else if (m_cursor >= 0 && sameNoCase(m_pairs[m_cursor].placeholder, placeholder)) {
-                m_cursor = -1;
-            }
-            pos = findNoCase(line, placeholder, next);
+QByteArray RtfReplacements::replaceInLine(const QByteArray& line) {
+    if (m_pairs.isEmpty()) {
+        m_cursor = -1;
+        return line;
+    }
+    const Matcher& m = matcher();
+    const std::vector<Matcher::Hit> hits = m.find(line);
+
+    // A place that overlaps one already taken is left as it is.
+    struct Taken {
+        qsizetype end;
+        QByteArray value;
+    };
+    std::map<qsizetype, Taken> taken;
+    const auto overlaps = [&taken](qsizetype start, qsizetype end) {
+        auto after = taken.lower_bound(start);
+        if (after != taken.end() && after->first < end)
+            return true;
+        return after != taken.begin() && std::prev(after)->second.end > start;
+    };
+    bool found = false;
+    int group = -1;
+    int n = -1;
+    for (const Matcher::Hit& hit : hits) {
+        if (hit.group != group) {
+            group = hit.group;
+            n = m.firstPair[group];
+        }
+        const qsizetype end = hit.start + hit.length;
+        if (overlaps(hit.start, end))
+            continue;
+        found = true;
+        if (m_cursor >= 0 && m.groupOf[m_cursor] == group)
+            n = m_cursor;
+        const QByteArray occurrence = line.mid(hit.start, hit.length);
+        const bool upper = occurrence.size() > 4 && !hasLowerAscii(occurrence);
+        const QString& raw = m_pairs[n].value;
+        taken.emplace(hit.start,
+                      Taken{end, raw.isEmpty() ? kTenDots
+                                               : escapeRtfValue(upper ? upperCp1250(raw) : raw)});
+        const int last = m.runEnd[n];
+        if (last > n) {
+            m_cursor = n + 1;
+            n = last;
+        } else if (m_cursor >= 0 && m.groupOf[m_cursor] == group) {
+            m_cursor = -1;
         }
     }
-    if (!found)
+    if (!found) {
         m_cursor = -1;
-    return line;
+        return line;
+    }
+    QByteArray out;
+    qsizetype size = line.size();
+    for (const auto& [start, t] : taken) size += t.value.size() - (t.end - start);
+    out.reserve(size);
+    qsizetype copied = 0;
+    for (const auto& [start, t] : taken) {
+        out.append(line.constData() + copied, start - copied);
+        out += t.value;
+        copied = t.end;
+    }
+    out.append(line.constData() + copied, line.size() - copied);
+    return out;
 }
 
 // --- RtfTemplate -------------------------------------------------------------------
@@ -350,16 +505,9 @@ bool TRTFReplace::BeginDocument() {
         return false;
     }
 
-    QFile dest(m_dest);
-    if (!dest.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return fail(m_dest, -1, QStringLiteral("nu pot crea documentul: ") + dest.errorString());
-    const QByteArray header = parsed.value->header();
-    const bool written = dest.write(header) == header.size() && dest.flush();
-    dest.close();
-    if (!written || dest.error() != QFileDevice::NoError) {
-        QFile::remove(m_dest);
-        return fail(m_dest, -1, QStringLiteral("nu pot scrie documentul"));
-    }
+    QString error;
+    if (!files::writeWholeFile(m_dest, parsed.value->header(), &error))
+        return fail(QString(), -1, error);
     m_template = std::move(*parsed.value);
     m_replacements.clear();
     m_error = {};
@@ -371,18 +519,14 @@ void TRTFReplace::AddReplacement(const QString& placeholder, const QString& valu
 }
 
 bool TRTFReplace::appendToDest(const QByteArray& bytes) {
-    QFile dest(m_dest);
-    bool ok = dest.exists() && dest.open(QIODevice::WriteOnly | QIODevice::Append);
-    if (ok) {
-        ok = dest.write(bytes) == bytes.size() && dest.flush();
-        dest.close();
-        ok = ok && dest.error() == QFileDevice::NoError;
-    }
-    if (!ok) {
-        // A half-written document must not be mistaken for a finished one.
+    QString error;
+    if (!files::appendToFile(m_dest, bytes, &error)) {
+        // A half-written document must not be mistaken for a finished one; a link put in
+        // its place is not the program's to remove.
         m_template.reset();
-        QFile::remove(m_dest);
-        return fail(m_dest, -1, QStringLiteral("nu pot scrie documentul"));
+        if (!files::isSymbolicLink(m_dest) && QFileInfo(m_dest).isFile())
+            QFile::remove(m_dest);
+        return fail(QString(), -1, error);
     }
     return true;
 }

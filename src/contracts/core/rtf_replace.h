@@ -25,6 +25,7 @@
 #include <QList>
 #include <QString>
 
+#include <memory>
 #include <optional>
 
 namespace tolvan {
@@ -54,7 +55,9 @@ struct RtfResult {
 // "\" -> "\\", "{" -> "(", "}" -> ")", so typed text can never open or close a group or
 // start a control word; every letter beyond ASCII becomes "{\uc1\uN\'xx}" (its Unicode
 // number, then its Windows-1250 byte for old readers), so the Romanian letters print right
-// whatever code page and font charsets the template declares.
+// whatever code page and font charsets the template declares. A line break typed in a
+// field (CR LF, LF or CR) becomes "\line ", a tab "\tab ": RTF readers ignore a bare line
+// end, so "LINE1" and "LINE2" would print run together; other control characters are dropped.
 QByteArray escapeRtfValue(const QString& value);
 
 // Net count of group braces on a line of RTF: "{" minus "}", leaving out the escaped
@@ -62,6 +65,8 @@ QByteArray escapeRtfValue(const QString& value);
 int rtfBraceDelta(const QByteArray& line);
 
 // The ordered replacement list with its value cursor. ReplaceInLine's rules:
+// - placeholders are found in one pass over the template's text, never in a value put in:
+//   an address typed as "STR [NUME2]" prints as typed;
 // - placeholders are found without regard to letter case;
 // - an occurrence longer than 4 characters with no letter a-z in the template ("[JUDET]")
 //   gets its value in upper case; "[DL]" never does;
@@ -72,12 +77,18 @@ int rtfBraceDelta(const QByteArray& line);
 // - a placeholder without a value stays as typed.
 class RtfReplacements {
 public:
+    RtfReplacements();
+    ~RtfReplacements();
+    RtfReplacements(const RtfReplacements&) = delete;
+    RtfReplacements& operator=(const RtfReplacements&) = delete;
+
     // Appends a pair; an empty placeholder is ignored (it would match everywhere).
     void add(const QString& placeholder, const QString& value);
     void clear();
     int size() const { return static_cast<int>(m_pairs.size()); }
 
     // One line of template text with the replacements applied; moves the value cursor.
+    // Time linear in the line's length whatever the number of pairs.
     QByteArray replaceInLine(const QByteArray& line);
 
     // True while a placeholder added several times still has values for the current line.
@@ -89,8 +100,12 @@ private:
         QByteArray placeholder;  // Windows-1250, as registered
         QString value;           // unescaped: upper-casing comes first, then escaping
     };
+    struct Matcher;
+    const Matcher& matcher();
+
     QList<Pair> m_pairs;
     int m_cursor = -1;  // index of the next value of a repeated placeholder, or -1
+    std::unique_ptr<Matcher> m_matcher;  // built from m_pairs on first use
 };
 
 // A template parsed from bytes: its lines and where the body starts.

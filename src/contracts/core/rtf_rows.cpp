@@ -1,11 +1,11 @@
 #include "contracts/core/rtf_rows.h"
 
+#include "platform/files/output_file.h"
 #include "platform/text/cp1250.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QList>
-#include <QSaveFile>
 
 #include <optional>
 
@@ -246,14 +246,18 @@ RtfResult<QByteArray> replicateRtfRows(const QByteArray& rtf, const QByteArray& 
         return R::fail(name, -1,
                        QStringLiteral("randul cu %1 nu are acoladele pereche").arg(markerText));
 
-    for (int c = extraRows + 1; c >= 2; --c) {
-        const QByteArray number = QByteArray::number(c);
-        for (int i = row.size() - 1; i >= 0; --i) lines.insert(last + 1, numberRow(row[i], number));
-    }
-    for (int i = first; i <= last; ++i) lines[i] = numberRow(lines[i], "1");
-
+    // Written out in order rather than inserted, so the copies cost their own size only.
     QByteArray out;
-    for (const QByteArray& line : lines) out += line + "\r\n";
+    const auto put = [&out](const QByteArray& line) {
+        out += line;
+        out += "\r\n";
+    };
+    for (int i = 0; i < first; ++i) put(lines[i]);
+    for (int c = 1; c <= extraRows + 1; ++c) {
+        const QByteArray number = QByteArray::number(c);
+        for (const QByteArray& line : row) put(numberRow(line, number));
+    }
+    for (int i = last + 1; i < lines.size(); ++i) put(lines[i]);
     return {std::move(out), {}};
 }
 
@@ -274,10 +278,9 @@ bool ReplicateRtfRows(const QString& fileName, const QString& marker, int extraR
         return failWith(result.error);
     if (extraRows < 0)
         return true;
-    QSaveFile out(fileName);
-    if (!out.open(QIODevice::WriteOnly) || out.write(*result.value) != result.value->size() ||
-        !out.commit())
-        return failWith({fileName, -1, QStringLiteral("nu pot rescrie sablonul")});
+    QString writeError;
+    if (!files::writeWholeFile(fileName, *result.value, &writeError))
+        return failWith({QString(), -1, writeError});
     return true;
 }
 

@@ -1,5 +1,6 @@
 #include "platform/xls/workbook.h"
 
+#include "platform/files/output_file.h"
 #include "platform/text/numbers.h"
 #include "platform/xls/biff.h"
 #include "platform/xls/container.h"
@@ -8,7 +9,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QSaveFile>
 
 #include <array>
 #include <climits>
@@ -1843,12 +1843,9 @@ bool Workbook::save(const QString& path)
     const QByteArray bytes = saveToBytes();
     if (bytes.isEmpty())
         return false;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        d->error = path + QStringLiteral(": cannot be written (%1)").arg(file.errorString());
-        return false;
-    }
-    return true;
+    // Through the program's one writer: a link in the output's place is refused, and a
+    // failure carries the system's reason (a full disk, no permission).
+    return files::writeWholeFile(path, bytes, &d->error);
 }
 
 QString Workbook::errorString() const

@@ -22,6 +22,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 namespace tolvan {
 namespace {
 
@@ -320,6 +322,83 @@ TEST_F(Documents, TemplateThatCannotBeFilledLeavesNoWrittenContract) {
     EXPECT_FALSE(QFile::exists(dataFolder() + "/C17.rtf"));
     EXPECT_TRUE(user->openedDocuments.isEmpty());
     EXPECT_TRUE(logTexts().isEmpty());
+}
+
+// A damaged template is reported as the user's file, with an offset inside it: never the
+// working copy, whose repeated rows would put the offset past the file's end.
+TEST_F(Documents, DamagedTemplateNamedAsTheUsersFile) {
+    const QString templ = dataFolder() + "/ModCon3.rtf";
+    const QByteArray good = readFile(templ);
+    ASSERT_TRUE(good.trimmed().endsWith('}'));
+    const QByteArray unclosed = good.left(good.lastIndexOf('}'));
+    const QByteArray runOn = good + "more text\r\n";
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        qsizetype offset;
+    } cases[] = {
+        {"last brace missing", unclosed, unclosed.size()},
+        {"text after the end", runOn, good.size()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile f(templ);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(c.bytes);
+        f.close();
+        const DocumentResult r = WriteContractDocument(*db, contract, parcels);
+        EXPECT_FALSE(r.ok());
+        EXPECT_TRUE(r.error.startsWith(templ + ", octetul " + QString::number(c.offset) + ": "))
+            << r.error.toStdString();
+        EXPECT_FALSE(r.error.contains("ModCon0")) << r.error.toStdString();
+        EXPECT_FALSE(QFile::exists(dataFolder() + "/C17.rtf"));
+    }
+    EXPECT_TRUE(logTexts().isEmpty());
+}
+
+// A link named like the written contract is never written through, dangling or not.
+TEST_F(Documents, LinkInTheWrittenContractsPlaceIsRefused) {
+    const QString outside = m_dir.path() + "/outside";
+    ASSERT_TRUE(QDir().mkpath(outside));
+    const QString target = outside + "/victim.rtf";
+    const QString link = dataFolder() + "/C17.rtf";
+    ASSERT_EQ(::symlink(QFile::encodeName(target).constData(), QFile::encodeName(link).constData()),
+              0);
+    const DocumentResult r = ListContract(*db, contract, parcels);
+    EXPECT_FALSE(r.ok());
+    EXPECT_TRUE(r.error.contains(link) && r.error.contains("legatura simbolica"))
+        << r.error.toStdString();
+    EXPECT_FALSE(QFile::exists(target));
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_TRUE(user->openedDocuments.isEmpty());
+    EXPECT_TRUE(logTexts().isEmpty());
+}
+
+// What the user typed prints as typed: placeholders in a value stay text, line breaks stay
+// line breaks.
+TEST_F(Documents, TypedPlaceholdersAndLineBreaksPrintAsTyped) {
+    Contract c = contract;
+    c.adresa1 = "STR [NUME2] NR [VALOARE]";
+    c.adresa2 = "LINE1\nLINE2";
+    const DocumentResult r = WriteContractDocument(*db, c, parcels);
+    ASSERT_TRUE(r.ok()) << r.error.toStdString();
+    const QByteArray rtf = readFile(r.path);
+    EXPECT_TRUE(rtf.contains("STR [NUME2] NR [VALOARE]")) << rtf.toStdString();
+    EXPECT_FALSE(rtf.contains("STR SC AGROSERV SRL"));
+    EXPECT_TRUE(rtf.contains("LINE1\\line LINE2"));
+
+    if (QStandardPaths::findExecutable("soffice").isEmpty())
+        GTEST_SKIP() << "soffice is not installed";
+    QProcess soffice;
+    soffice.start("soffice", {"-env:UserInstallation=file://" + m_dir.path() + "/profile",
+                              "--headless", "--convert-to", "txt:Text (encoded):UTF8", "--outdir",
+                              m_dir.path(), r.path});
+    ASSERT_TRUE(soffice.waitForFinished(240000));
+    const QString text = QString::fromUtf8(readFile(m_dir.path() + "/C17.txt"));
+    ASSERT_FALSE(text.isEmpty()) << soffice.readAllStandardError().toStdString();
+    EXPECT_TRUE(text.contains("STR [NUME2] NR [VALOARE]")) << text.toStdString();
+    EXPECT_TRUE(text.contains(QRegularExpression("LINE1\\s*\\n\\s*LINE2"))) << text.toStdString();
+    EXPECT_FALSE(text.contains("LINE1LINE2"));
 }
 
 TEST_F(Documents, SaleRequestFilledAndOpenedNothingLogged) {

@@ -102,8 +102,24 @@ INSTANTIATE_TEST_SUITE_P(
                  {{"[A]", "x[A]y"}},
                  {"[A][A]"},
                  {"x[A]yx[A]y"}},
-        LineCase{
-            "LaterPlaceholdersSeeEarlierValues", {{"[A]", "[B]"}, {"[B]", "z"}}, {"[A]"}, {"z"}},
+        // A value is text: placeholders typed into it print as typed, whichever of them
+        // comes first in the list and whatever their letter case.
+        LineCase{"ValuesAreNeverSearchedForPlaceholders",
+                 {{"[A]", "[B]"}, {"[B]", "z"}},
+                 {"[A] [B]"},
+                 {"[B] z"}},
+        LineCase{"TypedAddressWithPlaceholdersPrintsAsTyped",
+                 {{"[NUME2]", "AGRO"}, {"[ADRESA2]", "STR [NUME2] NR [VALOARE]"}, {"[VALOARE]", "0"}},
+                 {"[Adresa2], [NUME2], [Valoare] lei"},
+                 {"STR [NUME2] NR [VALOARE], AGRO, 0 lei"}},
+        LineCase{"EarlierPlaceholderInALaterValue",
+                 {{"[A]", "1"}, {"[B]", "x[a]"}},
+                 {"[B][A]"},
+                 {"x[a]1"}},
+        LineCase{"OverlappingPlaceholdersFirstInTheListWins",
+                 {{"[AB", "1"}, {"B]", "2"}},
+                 {"[AB] B]"},
+                 {"1] 2"}},
         LineCase{"RepeatedPlaceholderRepeatsTheLine",
                  {{"[B]", "1"}, {"[B]", "2"}, {"[B]", "3"}},
                  {"x [B] y", "no placeholder", "[B]"},
@@ -141,6 +157,11 @@ TEST(EscapeRtfValue, Table) {
         {QString::fromUtf8("\u0103\u00ee"), U(259, "e3") + U(238, "ee")},
         {QString::fromUtf8("\u4e2d"), U(20013, "3f")},  // no Windows-1250 byte: "?" for old readers
         {QString::fromUtf8("\ufb01"), U(-1279, "3f")},  // numbers above 32767 are negative
+        // Line breaks typed in a field stay line breaks; a bare line end is nothing in RTF.
+        {"LINE1\nLINE2", "LINE1\\line LINE2"},
+        {"LINE1\r\nLINE2\rLINE3\n", "LINE1\\line LINE2\\line LINE3\\line "},
+        {"a\tb", "a\\tab b"},
+        {QString("a") + QChar(0) + QChar(7) + "b", "ab"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(escapeRtfValue(c.value), c.expected) << c.value.toStdString();
