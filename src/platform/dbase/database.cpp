@@ -1,5 +1,6 @@
 #include "platform/dbase/database.h"
 
+#include "platform/dbase/journal.h"
 #include "platform/dbase/sqlite_module.h"
 #include "platform/dbase/table.h"
 
@@ -114,7 +115,8 @@ Result<std::unique_ptr<Database>> Database::open(const QString& folder) {
                         nullptr) != SQLITE_OK)
         return Error{folder, -1, QStringLiteral("SQLite nu poate fi pornit")};
     sqlite3_extended_result_codes(db->m_db, 1);
-    if (registerDbfModule(db->m_db) != SQLITE_OK)
+    db->m_journals = std::make_unique<JournalSet>();
+    if (registerDbfModule(db->m_db, db->m_journals.get()) != SQLITE_OK)
         return sqlError(db->m_db, folder);
     if (auto s = db->refresh(); !s)
         return s.error();
@@ -124,6 +126,26 @@ Result<std::unique_ptr<Database>> Database::open(const QString& folder) {
 Database::~Database() {
     if (m_db)
         sqlite3_close_v2(m_db);
+}
+
+// A commit point that could not be written makes the statement that committed fail, though
+// SQLite itself takes no error from a commit.
+Status Database::commitOutcome(Status statementStatus) {
+    if (auto e = m_journals->takeCommitError(); e && statementStatus)
+        return *e;
+    return statementStatus;
+}
+
+QStringList Database::damageReports() const {
+    QStringList out;
+    for (const QString& name : tables()) {
+        auto t = Table::open(tablePath(name), Table::ReadOnly);
+        if (!t)
+            out.append(t.error().text());
+        else if (!(*t)->damage().isEmpty())
+            out.append(Error{tablePath(name), 4, (*t)->damage()}.text());
+    }
+    return out;
 }
 
 QStringList Database::tables() const {
@@ -270,7 +292,7 @@ Status Database::execPlain(const QString& sql) {
 
 Status Database::exec(const QString& sql, const QVariantList& params) {
     if (params.isEmpty())
-        return execPlain(sql);
+        return commitOutcome(execPlain(sql));
     auto r = query(sql, params);
     return r.status();
 }
@@ -334,6 +356,8 @@ Result<QueryResult> Database::query(const QString& sql, const QVariantList& para
         }
         r.m_rows.append(std::move(row));
     }
+    if (auto c = commitOutcome({}); !c)
+        return c.error();
     // Expressions carry no declared type: take it from the first non-null value.
     for (int c = 0; c < n; ++c) {
         if (r.m_types[c] != ColumnType::Unknown)

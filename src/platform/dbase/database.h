@@ -32,6 +32,8 @@ struct sqlite3;
 
 namespace tolvan::dbase {
 
+class JournalSet;
+
 // Kind of a result column, from its declared type (or, for expressions, its values).
 enum class ColumnType { Text, Integer, Real, Date, Bool, Unknown };
 
@@ -99,6 +101,10 @@ public:
     Result<QVariant> scalar(const QString& sql, const QVariantList& params = {});
     qint64 changes() const;  // rows changed by the last exec
 
+    // One line per attached table whose header disagrees with its file (read-only until
+    // repaired), naming the file.
+    QStringList damageReports() const;
+
     bool inTransaction() const;
     sqlite3* handle() const { return m_db; }
 
@@ -107,7 +113,10 @@ private:
     Status execPlain(const QString& sql);
     QString key(const QString& name) const { return name.toLower(); }
 
+    Status commitOutcome(Status statementStatus);
+
     QString m_folder;
+    std::unique_ptr<JournalSet> m_journals;
     sqlite3* m_db = nullptr;
     QHash<QString, std::pair<QString, QString>> m_tables;  // lower name -> (name, path)
 };

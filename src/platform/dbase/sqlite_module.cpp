@@ -1,5 +1,6 @@
 #include "platform/dbase/sqlite_module.h"
 
+#include "platform/dbase/journal.h"
 #include "platform/dbase/table.h"
 #include "platform/text/cp1250.h"
 
@@ -102,16 +103,19 @@ QString unquote(const char* arg) {
     return s;
 }
 
-int xConnect(sqlite3* db, void*, int argc, const char* const* argv, sqlite3_vtab** out,
+int xConnect(sqlite3* db, void* aux, int argc, const char* const* argv, sqlite3_vtab** out,
              char** err) {
     if (argc != 4) {
         *err = sqlite3_mprintf("dbf: se asteapta un singur argument, calea fisierului .dbf");
         return SQLITE_ERROR;
     }
     const QString path = unquote(argv[3]);
-    auto t = Table::open(path, Table::ReadWrite);
+    // Tables of one session share a journal per folder, so one transaction over several
+    // tables commits or rolls back as a whole.
+    auto journal = aux ? static_cast<JournalSet*>(aux)->forTable(path) : nullptr;
+    auto t = Table::open(path, Table::ReadWrite, journal);
     if (!t && QFileInfo::exists(path) && !QFileInfo(path).isWritable())
-        t = Table::open(path, Table::ReadOnly);
+        t = Table::open(path, Table::ReadOnly, journal);
     if (!t) {
         *err = sqlite3_mprintf("%s", t.error().text().toUtf8().constData());
         return SQLITE_ERROR;
@@ -213,6 +217,14 @@ bool sameFile(const struct stat& a, const struct stat& b) {
 int tableImage(Cursor* c) {
     Vtab* vt = c->vt;
     Table& t = *vt->table;
+    // The count and the records are read under the readers' lock: a writer elsewhere is seen
+    // before or after its change, never half-way.
+    if (auto s = t.beginRead(); !s)
+        return setError(vt, s.error());
+    struct ReadEnd {
+        Table& t;
+        ~ReadEnd() { t.endRead(); }
+    } readEnd{t};
     auto n = t.recordCount();
     if (!n)
         return setError(vt, n.error());
@@ -712,9 +724,9 @@ const sqlite3_module kModule = makeModule();
 
 }  // namespace
 
-int registerDbfModule(sqlite3* db) {
+int registerDbfModule(sqlite3* db, JournalSet* journals) {
     (void)utf8Table();
-    return sqlite3_create_module_v2(db, "dbf", &kModule, nullptr, nullptr);
+    return sqlite3_create_module_v2(db, "dbf", &kModule, journals, nullptr);
 }
 
 }  // namespace tolvan::dbase

@@ -13,13 +13,17 @@
 // records, or reuses an earlier statement's copy while the file provably has not changed
 // (inode, size, mtime, ctime, count, this handle's writes; docs/dbase.md). `=` constraints are
 // answered from a sorted index built once per statement and kept with that copy.
-// Transactions: see table.h.
+// Transactions: see table.h and journal.h.
 
 struct sqlite3;
 
 namespace tolvan::dbase {
 
-// Returns an SQLite result code.
-int registerDbfModule(sqlite3* db);
+class JournalSet;
+
+// Returns an SQLite result code. `journals` (owned by the caller, outliving the connection)
+// gives the tables of this connection one journal per folder; without it each table has its
+// own and a transaction is atomic per table only.
+int registerDbfModule(sqlite3* db, JournalSet* journals = nullptr);
 
 }  // namespace tolvan::dbase

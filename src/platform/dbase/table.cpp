@@ -1,11 +1,14 @@
 #include "platform/dbase/table.h"
 
 #include "platform/dbase/file_lock.h"
+#include "platform/dbase/journal.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -42,19 +45,20 @@ bool preadAll(int fd, char* out, size_t n, off_t at) {
     return true;
 }
 
-bool pwriteAll(int fd, const char* in, size_t n, off_t at) {
-    while (n > 0) {
-        const ssize_t r = ::pwrite(fd, in, n, at);
-        if (r < 0 && errno == EINTR)
-            continue;
-        if (r <= 0)
-            return false;
-        in += r;
-        n -= size_t(r);
-        at += r;
+bool pwriteAll(int fd, const char* in, size_t n, off_t at) { return journalledWrite(fd, in, n, at); }
+
+void syncFolderOf(const QString& path) {
+    const int dirFd = ::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(),
+                             O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd >= 0) {
+        fsync(dirFd);
+        ::close(dirFd);
     }
-    return true;
 }
+
+// Staged writes beyond this many bytes go to the file early (through the journal), so a
+// change of every row of a large table does not hold the whole table in memory.
+constexpr qint64 kSpillBytes = qint64(32) << 20;
 
 quint32 readU32(const char* p) {
     return quint32(quint8(p[0])) | (quint32(quint8(p[1])) << 8) |
@@ -125,23 +129,46 @@ Status Table::create(const QString& path, const QList<Field>& fields) {
     QByteArray bytes = buildHeader(fs, 0, QDate::currentDate());
     bytes.append(kEndOfFile);
     const QByteArray native = QFile::encodeName(path);
-    const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (QFileInfo(path).exists() || QFileInfo(path).isSymLink())
+        return Error{path, -1, QStringLiteral("tabela exista deja")};
+    const QFileInfo fi(path);
+    const QString tmp = fi.dir().filePath(
+        QStringLiteral(".%1.%2.new").arg(fi.fileName()).arg(::getpid()));
+    const QByteArray tmpNative = QFile::encodeName(tmp);
+    const int fd = ::open(tmpNative.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
     if (fd < 0)
         return ioError(path, -1, QStringLiteral("tabela nu poate fi creata"));
     const bool ok = pwriteAll(fd, bytes.constData(), size_t(bytes.size()), 0) && fsync(fd) == 0;
     const Error e = ioError(path, 0, QStringLiteral("tabela nu poate fi scrisa"));
     ::close(fd);
     if (!ok) {
-        ::unlink(native.constData());
+        ::unlink(tmpNative.constData());
         return e;
     }
+    // Never over an existing file: two workstations creating the same table keep the first.
+    if (!faultPoint() || ::renameat2(AT_FDCWD, tmpNative.constData(), AT_FDCWD, native.constData(),
+                                     RENAME_NOREPLACE) != 0) {
+        const bool unsupported = errno == EINVAL || errno == ENOSYS;
+        if (!unsupported || ::link(tmpNative.constData(), native.constData()) != 0) {
+            const Error re = errno == EEXIST
+                                 ? Error{path, -1, QStringLiteral("tabela exista deja")}
+                                 : ioError(path, -1, QStringLiteral("tabela nu poate fi creata"));
+            ::unlink(tmpNative.constData());
+            return re;
+        }
+        ::unlink(tmpNative.constData());
+    }
+    syncFolderOf(path);
     return {};
 }
 
-Result<std::unique_ptr<Table>> Table::open(const QString& path, Mode mode) {
+Result<std::unique_ptr<Table>> Table::open(const QString& path, Mode mode,
+                                           std::shared_ptr<Journal> journal) {
     std::unique_ptr<Table> t(new Table);
     t->m_path = path;
     t->m_mode = mode;
+    t->m_journal = journal ? std::move(journal)
+                           : std::make_shared<Journal>(QFileInfo(path).absolutePath());
     const QByteArray native = QFile::encodeName(path);
     // Pack renames a new file over the old one while holding it exclusively: after taking
     // the sentinel, make sure the name still leads to the file we hold.
@@ -160,26 +187,27 @@ Result<std::unique_ptr<Table>> Table::open(const QString& path, Mode mode) {
         if (attempt > 20)
             return Error{path, -1, QStringLiteral("tabela este inlocuita in mod repetat")};
     }
+    // Under the readers' lock: a writer in another process is never caught half-way.
+    if (auto s = t->beginRead(); !s)
+        return s.error();
     auto h = readHeader(t->m_fd, path);
+    struct stat st {};
+    const bool statOk = fstat(t->m_fd, &st) == 0;
+    t->endRead();
     if (!h)
         return h.error();
     t->m_header = std::move(*h);
-    if (mode == ReadWrite && fl::tryLock(t->m_fd, fl::kHeader, fl::Kind::Exclusive)) {
-        // Bytes beyond the count are an append that never published its count.
-        auto fresh = readHeader(t->m_fd, path);
-        struct stat st {};
-        if (fresh && fstat(t->m_fd, &st) == 0) {
-            const qint64 end = fresh->recordOffset(fresh->recordCount);
-            char last = 0;
-            const bool marked = st.st_size == end + 1 && preadAll(t->m_fd, &last, 1, end) &&
-                                last == kEndOfFile;
-            if (!marked && st.st_size >= end) {
-                if (::ftruncate(t->m_fd, end) != 0 || !pwriteAll(t->m_fd, &kEndOfFile, 1, end))
-                    return ioError(path, end, QStringLiteral("coada tabelei nu poate fi reparata"));
-            }
-        }
-        fl::tryLock(t->m_fd, fl::kHeader, fl::Kind::Unlock);
-    }
+    const qint64 end = t->m_header.recordOffset(t->m_header.recordCount);
+    // A tail shorter than a record is padding or the end mark; whole records beyond the count
+    // are an append that never published its count (or a foreign writer's fault). Reading
+    // never cuts them: the table is read as the header says and repaired only on request.
+    if (statOk && st.st_size - end > qint64(t->m_header.recordLength))
+        t->m_damage = QStringLiteral("antetul declara %1 inregistrari, dar fisierul mai are %2 "
+                                     "octeti dupa ele; tabela se poate doar citi pana la "
+                                     "reparare (tolvan-cli data repair %3)")
+                          .arg(t->m_header.recordCount)
+                          .arg(st.st_size - end - 1)
+                          .arg(QFileInfo(path).completeBaseName());
     return t;
 }
 
@@ -189,7 +217,13 @@ Table::~Table() {
             (void)rollback();
         ::close(m_fd);  // releases every lock of this open file description
     }
+    if (m_journal)
+        m_journal->withdraw(this);
 }
+
+Status Table::beginRead() { return m_journal->lockRead(); }
+
+void Table::endRead() { m_journal->unlockRead(); }
 
 Result<quint32> Table::recordCount() {
     if (m_inTx && m_txAppended)
@@ -207,20 +241,31 @@ Result<quint32> Table::recordCount() {
 }
 
 Status Table::readRecords(quint32 first, quint32 count, char* out) {
+    const int L = m_header.recordLength;
     const qint64 at = m_header.recordOffset(first);
-    if (count && !preadAll(m_fd, out, size_t(count) * m_header.recordLength, at))
+    // Appended records of this transaction that are only staged are not in the file.
+    const quint32 inFile = m_inTx && m_txAppended ? m_fileEnd : 0xFFFFFFFFu;
+    const quint32 fromFile = first >= inFile ? 0 : qMin(count, inFile - first);
+    if (fromFile && !preadAll(m_fd, out, size_t(fromFile) * L, at))
         return ioError(m_path, at, QStringLiteral("inregistrarile nu pot fi citite"));
+    if (m_staged.empty())
+        return {};
+    for (auto it = m_staged.lower_bound(first); it != m_staged.end() && it->first < first + count;
+         ++it)
+        std::memcpy(out + size_t(it->first - first) * L, it->second.constData(), size_t(L));
     return {};
 }
 
 Result<Table::Row> Table::read(quint32 index, bool* deleted) {
+    if (auto s = beginRead(); !s)
+        return s.error();
     auto n = recordCount();
-    if (!n)
-        return n.error();
-    if (index >= *n)
-        return err(-1, QStringLiteral("inregistrarea %1 nu exista").arg(index + 1));
     QByteArray rec(m_header.recordLength, '\0');
-    if (auto s = readRecords(index, 1, rec.data()); !s)
+    Status s = !n ? n.status()
+               : index >= *n ? Status(err(-1, QStringLiteral("inregistrarea %1 nu exista").arg(index + 1)))
+                             : readRecords(index, 1, rec.data());
+    endRead();
+    if (!s)
         return s.error();
     if (deleted)
         *deleted = rec.at(0) == '*';
@@ -235,14 +280,20 @@ Result<Table::Row> Table::read(quint32 index, bool* deleted) {
 }
 
 Result<TableImage> Table::snapshot() {
+    if (auto s = beginRead(); !s)
+        return s.error();
     auto n = recordCount();
-    if (!n)
+    if (!n) {
+        endRead();
         return n.error();
+    }
     TableImage img;
     img.header = m_header;
     img.header.recordCount = *n;
     img.records.resize(qsizetype(*n) * m_header.recordLength);
-    if (auto s = readRecords(0, *n, img.records.data()); !s)
+    Status s = readRecords(0, *n, img.records.data());
+    endRead();
+    if (!s)
         return s.error();
     return img;
 }
@@ -250,6 +301,8 @@ Result<TableImage> Table::snapshot() {
 Status Table::ensureWritable() {
     if (m_mode != ReadWrite)
         return err(-1, QStringLiteral("tabela este deschisa doar pentru citire"));
+    if (!m_damage.isEmpty())
+        return err(4, m_damage);
     if (m_header.version != kVersionDbase4)
         return err(0, QStringLiteral("tabela are coloane memo (versiune 0x%1) si nu poate fi "
                                      "modificata").arg(m_header.version, 2, 16, QLatin1Char('0')));
@@ -300,6 +353,11 @@ Status Table::begin() {
     m_inTx = true;
     m_txAppended = false;
     m_txPublished = false;
+    m_txChanged = false;
+    m_staged.clear();
+    m_stagedBytes = 0;
+    m_journalStarted = false;
+    m_journaled.clear();
     m_undo.clear();
     m_saved.clear();
     m_marks.clear();
@@ -342,6 +400,23 @@ Status Table::saveBeforeImage(quint32 index, const char* current) {
     return {};
 }
 
+void Table::stage(quint32 index, const char* record) {
+    const int L = m_header.recordLength;
+    auto [it, added] = m_staged.try_emplace(index);
+    if (added)
+        m_stagedBytes += L;
+    it->second = QByteArray(record, L);
+    m_txChanged = true;
+    ++m_generation;
+    m_journal->enlist(this);
+}
+
+Status Table::spillIfLarge() {
+    if (m_stagedBytes < kSpillBytes)
+        return {};
+    return m_journal->flush(false);
+}
+
 Status Table::writeRecord(quint32 index, const char* record) {
     return autoTransaction([&]() -> Status {
         if (auto s = ensureWritable(); !s)
@@ -358,11 +433,8 @@ Status Table::writeRecord(quint32 index, const char* record) {
             return s;
         if (auto s = saveBeforeImage(index, current.constData()); !s)
             return s;
-        const qint64 at = m_header.recordOffset(index);
-        ++m_generation;
-        if (!pwriteAll(m_fd, record, m_header.recordLength, at))
-            return ioError(m_path, at, QStringLiteral("inregistrarea nu poate fi scrisa"));
-        return {};
+        stage(index, record);
+        return spillIfLarge();
     });
 }
 
@@ -422,22 +494,18 @@ Status Table::appendRaw(const QByteArray& records, quint32* firstIndex) {
             char b[4];
             if (!preadAll(m_fd, b, 4, 4))
                 return ioError(m_path, 4, QStringLiteral("nu se poate citi numarul de inregistrari"));
-            m_txBaseCount = m_txCount = readU32(b);
+            m_txBaseCount = m_txCount = m_fileEnd = readU32(b);
             m_txAppended = true;
         }
         const quint32 k = quint32(records.size() / L);
         if (quint64(m_txCount) + k > 0x7FFFFFFFu)
             return err(4, QStringLiteral("tabela este plina"));
-        QByteArray buf = records;
-        buf.append(kEndOfFile);
-        const qint64 at = m_header.recordOffset(m_txCount);
-        ++m_generation;
-        if (!pwriteAll(m_fd, buf.constData(), size_t(buf.size()), at))
-            return ioError(m_path, at, QStringLiteral("inregistrarea nu poate fi adaugata"));
         if (firstIndex)
             *firstIndex = m_txCount;
+        for (quint32 i = 0; i < k; ++i)
+            stage(m_txCount + i, records.constData() + qsizetype(i) * L);
         m_txCount += k;
-        return {};
+        return spillIfLarge();
     });
 }
 
@@ -474,31 +542,118 @@ Status Table::writeDate() {
     return {};
 }
 
-Status Table::prepareCommit() {
-    if (!m_inTx)
-        return {};  // nothing written: SQLite also commits tables it only created
-    if (m_txPublished)
+Status Table::journalImages(QByteArray& out) {
+    const QString name = QFileInfo(m_path).fileName();
+    if (!m_journalStarted) {
+        struct stat st {};
+        char head[kHeaderSize];
+        if (fstat(m_fd, &st) != 0 || !preadAll(m_fd, head, kHeaderSize, 0))
+            return ioError(m_path, 0, QStringLiteral("antetul nu poate fi citit"));
+        out.append(journalEntry(1, name, quint64(st.st_size), QByteArray(head, kHeaderSize)));
+        m_journalBaseCount = readU32(head + 4);
+        // The end mark (and any short tail) is overwritten by the first appended record.
+        const qint64 end = m_header.recordOffset(m_journalBaseCount);
+        if (st.st_size > end) {
+            QByteArray tail(qsizetype(qMin<qint64>(st.st_size - end, m_header.recordLength + 1)), '\0');
+            if (!preadAll(m_fd, tail.data(), size_t(tail.size()), end))
+                return ioError(m_path, end, QStringLiteral("sfarsitul tabelei nu poate fi citit"));
+            out.append(journalEntry(2, name, quint64(end), tail));
+        }
+        m_journaled.assign(m_journalBaseCount, false);
+        m_journalStarted = true;
+    }
+    // Runs of neighbouring records become one entry: a change of every row is one read.
+    const int L = m_header.recordLength;
+    auto it = m_staged.begin();
+    while (it != m_staged.end()) {
+        const quint32 first = it->first;
+        if (first >= m_journalBaseCount || m_journaled[first]) {
+            ++it;
+            continue;
+        }
+        quint32 last = first;
+        auto next = std::next(it);
+        while (next != m_staged.end() && next->first == last + 1 &&
+               next->first < m_journalBaseCount && !m_journaled[next->first]) {
+            last = next->first;
+            ++next;
+        }
+        const quint32 k = last - first + 1;
+        QByteArray before(qsizetype(k) * L, '\0');
+        const qint64 at = m_header.recordOffset(first);
+        if (!preadAll(m_fd, before.data(), size_t(before.size()), at))
+            return ioError(m_path, at, QStringLiteral("inregistrarile nu pot fi citite"));
+        out.append(journalEntry(2, name, quint64(at), before));
+        for (quint32 i = first; i <= last; ++i)
+            m_journaled[i] = true;
+        it = next;
+    }
+    return {};
+}
+
+Status Table::writeStaged(bool final) {
+    const int L = m_header.recordLength;
+    auto it = m_staged.begin();
+    QByteArray run;
+    while (it != m_staged.end()) {
+        const quint32 first = it->first;
+        run = it->second;
+        quint32 last = first;
+        auto next = std::next(it);
+        while (next != m_staged.end() && next->first == last + 1) {
+            run.append(next->second);
+            last = next->first;
+            ++next;
+        }
+        const qint64 at = m_header.recordOffset(first);
+        if (!pwriteAll(m_fd, run.constData(), size_t(run.size()), at))
+            return ioError(m_path, at, QStringLiteral("inregistrarea nu poate fi scrisa"));
+        if (m_txAppended && last + 1 > m_fileEnd)
+            m_fileEnd = last + 1;
+        it = next;
+    }
+    Q_UNUSED(L);
+    m_staged.clear();
+    m_stagedBytes = 0;
+    if (!final || m_txPublished)
         return {};
     if (m_txAppended) {
-        // The records reach the disk before the count that makes them visible.
-        if (m_sync && fdatasync(m_fd) != 0)
-            return ioError(m_path, -1, QStringLiteral("datele nu pot fi salvate pe disc"));
         const qint64 end = m_header.recordOffset(m_txCount);
         if (!pwriteAll(m_fd, &kEndOfFile, 1, end))
             return ioError(m_path, end, QStringLiteral("tabela nu poate fi scrisa"));
         if (auto s = publishCount(m_txCount); !s)
             return s;
-        m_txPublished = true;
-        if (::ftruncate(m_fd, end + 1) != 0)
+        if (!journalledTruncate(m_fd, end + 1))
             return ioError(m_path, end, QStringLiteral("tabela nu poate fi scurtata"));
-    } else if (!m_undo.empty()) {
+    } else if (m_txChanged) {
         if (auto s = writeDate(); !s)
             return s;
     }
-    if (m_sync && (m_txAppended || !m_undo.empty()) && fdatasync(m_fd) != 0)
+    if (m_sync && fdatasync(m_fd) != 0)
         return ioError(m_path, -1, QStringLiteral("datele nu pot fi salvate pe disc"));
     m_txPublished = true;
     return {};
+}
+
+Status Table::prepareCommit() {
+    if (!m_inTx || !m_txChanged)
+        return {};  // nothing written: SQLite also commits tables it only created
+    return m_journal->flush(true);
+}
+
+void Table::endTransaction() {
+    unlockAll();
+    m_inTx = false;
+    m_undo.clear();
+    m_saved.clear();
+    m_marks.clear();
+    m_staged.clear();
+    m_stagedBytes = 0;
+    m_journaled.clear();
+    m_journalStarted = false;
+    m_txAppended = false;
+    m_txPublished = false;
+    m_txChanged = false;
 }
 
 Status Table::commit() {
@@ -506,50 +661,31 @@ Status Table::commit() {
         return {};
     if (auto s = prepareCommit(); !s)
         return s;
-    unlockAll();
-    m_inTx = false;
-    m_undo.clear();
-    m_saved.clear();
-    m_marks.clear();
-    m_txAppended = false;
-    m_txPublished = false;
-    return {};
+    Status s = m_txChanged ? m_journal->commit() : Status();
+    m_journal->withdraw(this);
+    endTransaction();
+    return s;
 }
 
 Status Table::restoreUndo(size_t downTo) {
-    Status result;
     ++m_generation;
     while (m_undo.size() > downTo) {
         const Undo& u = *m_undo.back();
-        const qint64 at = m_header.recordOffset(u.index);
-        if (!pwriteAll(m_fd, u.before.constData(), size_t(u.before.size()), at) && result)
-            result = ioError(m_path, at, QStringLiteral("inregistrarea nu poate fi restaurata"));
+        stage(u.index, u.before.constData());
         m_undo.pop_back();
     }
     std::erase_if(m_saved, [&](const auto& p) { return p.second >= downTo; });
-    return result;
+    return {};
 }
 
 Status Table::rollback() {
     if (!m_inTx)
         return {};
-    Status result = restoreUndo(0);
     ++m_generation;
-    if (m_txAppended) {
-        if (m_txPublished)
-            if (auto s = publishCount(m_txBaseCount); !s && result)
-                result = s;
-        const qint64 end = m_header.recordOffset(m_txBaseCount);
-        if ((::ftruncate(m_fd, end) != 0 || !pwriteAll(m_fd, &kEndOfFile, 1, end)) && result)
-            result = ioError(m_path, end, QStringLiteral("tabela nu poate fi scurtata"));
-    }
-    if (m_sync)
-        fdatasync(m_fd);
-    unlockAll();
-    m_inTx = false;
-    m_txAppended = false;
-    m_txPublished = false;
-    m_marks.clear();
+    // Whatever reached the file is undone by the journal, for every table of the transaction.
+    Status result = m_txChanged ? m_journal->rollback() : Status();
+    m_journal->withdraw(this);
+    endTransaction();
     return result;
 }
 
@@ -569,8 +705,14 @@ Status Table::rollbackTo(int mark) {
     const auto [undoSize, count] = m_marks[size_t(mark)];
     m_marks.resize(size_t(mark) + 1);
     Status s = restoreUndo(undoSize);
-    if (m_txAppended)
+    if (m_txAppended) {
         m_txCount = count == kNoCount ? m_txBaseCount : count;
+        // Records appended after the mark are gone; the commit cuts the file to the count.
+        for (auto it = m_staged.lower_bound(m_txCount); it != m_staged.end();) {
+            it = m_staged.erase(it);
+            m_stagedBytes -= m_header.recordLength;
+        }
+    }
     return s;
 }
 
@@ -588,8 +730,19 @@ struct ExclusiveFile {
 
 // Copies the live records into a new file with `newFields` (converted by `convert`) and renames
 // it over the original.
+struct RewriteOptions {
+    bool keepDeleted = false;  // pack drops deleted records; repair keeps them
+    bool repair = false;       // the header may disagree with the file: keep what is whole
+    quint32* kept = nullptr;
+    Header* found = nullptr;
+};
+
 template <class Convert>
-Status rewrite(const QString& path, QList<Field> newFields, bool sameLayout, Convert convert) {
+Status rewrite(const QString& path, QList<Field> newFields, bool sameLayout, Convert convert,
+               RewriteOptions opt = {}) {
+    // A journal left by a dead writer refers to this file's records: play it back first.
+    if (auto s = Journal(QFileInfo(path).absolutePath()).recover(); !s)
+        return s;
     const QByteArray native = QFile::encodeName(path);
     ExclusiveFile ex;
     ex.fd = ::open(native.constData(), O_RDWR | O_CLOEXEC);
@@ -597,7 +750,25 @@ Status rewrite(const QString& path, QList<Field> newFields, bool sameLayout, Con
         return ioError(path, -1, QStringLiteral("tabela nu poate fi deschisa"));
     if (!fl::tryLock(ex.fd, fl::kSentinel, fl::Kind::Exclusive))
         return Error{path, -1, busyMessage()};
-    auto h = readHeader(ex.fd, path);
+    Result<Header> h = Error{};
+    if (opt.repair) {
+        struct stat st {};
+        QByteArray all;
+        if (fstat(ex.fd, &st) != 0)
+            return ioError(path, -1, QStringLiteral("nu se poate citi fisierul"));
+        all.resize(qMin<qint64>(st.st_size, 32 + 32 * 256 + 1));
+        if (!preadAll(ex.fd, all.data(), size_t(all.size()), 0))
+            return ioError(path, 0, QStringLiteral("nu se poate citi antetul"));
+        h = parseHeader(all, path, -1);
+        if (h) {
+            const qint64 whole = qMax<qint64>(0, (st.st_size - h->headerLength) / h->recordLength);
+            if (opt.found)
+                *opt.found = *h;
+            h->recordCount = quint32(qMin<qint64>(h->recordCount, whole));
+        }
+    } else {
+        h = readHeader(ex.fd, path);
+    }
     if (!h)
         return h.error();
     if (h->version != kVersionDbase4)
@@ -617,7 +788,7 @@ Status rewrite(const QString& path, QList<Field> newFields, bool sameLayout, Con
     QByteArray rec(newL, ' ');
     for (quint32 i = 0; i < h->recordCount; ++i) {
         const char* src = old.constData() + qsizetype(i) * oldL;
-        if (src[0] == '*')
+        if (src[0] == '*' && !opt.keepDeleted)
             continue;
         if (auto s = convert(*h, src, h->recordOffset(i), newFields, rec.data()); !s)
             return s;
@@ -627,6 +798,8 @@ Status rewrite(const QString& path, QList<Field> newFields, bool sameLayout, Con
     out.append(kEndOfFile);
     for (int i = 0; i < 4; ++i)
         out[4 + i] = char((live >> (8 * i)) & 0xFF);
+    if (opt.kept)
+        *opt.kept = live;
 
     const QFileInfo fi(path);
     const QString tmp = fi.dir().filePath(
@@ -645,7 +818,7 @@ Status rewrite(const QString& path, QList<Field> newFields, bool sameLayout, Con
         ::unlink(tmpNative.constData());
         return writeErr;
     }
-    if (::rename(tmpNative.constData(), native.constData()) != 0) {
+    if (!faultPoint() || ::rename(tmpNative.constData(), native.constData()) != 0) {
         const Error e = ioError(path, -1, QStringLiteral("tabela nu poate fi inlocuita"));
         ::unlink(tmpNative.constData());
         return e;
@@ -662,6 +835,39 @@ Status rewrite(const QString& path, QList<Field> newFields, bool sameLayout, Con
 }
 
 }  // namespace
+
+Result<RepairReport> repair(const QString& path, const QString& backupFolder) {
+    const QFileInfo fi(path);
+    RepairReport report;
+    if (!QDir().mkpath(backupFolder))
+        return Error{backupFolder, -1, QStringLiteral("dosarul pentru copia originalului nu poate fi creat")};
+    report.backupPath = QDir(backupFolder).filePath(
+        QStringLiteral("%1.%2.%3").arg(fi.completeBaseName(),
+                                       QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")),
+                                       fi.suffix()));
+    // The original is kept whole before anything changes: the bytes set aside live on there.
+    QFile::remove(report.backupPath);
+    if (!QFile::copy(path, report.backupPath))
+        return Error{report.backupPath, -1, QStringLiteral("copia originalului nu poate fi facuta")};
+    Header found;
+    RewriteOptions opt;
+    opt.keepDeleted = true;
+    opt.repair = true;
+    opt.kept = &report.kept;
+    opt.found = &found;
+    Status s = rewrite(path, {}, true,
+                       [](const Header& h, const char* src, qint64, const QList<Field>&, char* dst) {
+                           std::memcpy(dst, src, h.recordLength);
+                           return Status();
+                       },
+                       opt);
+    if (!s)
+        return s.error();
+    report.declared = found.recordCount;
+    report.bytesSetAside = QFileInfo(report.backupPath).size() -
+                           (found.headerLength + qint64(report.kept) * found.recordLength);
+    return report;
+}
 
 Status pack(const QString& path) {
     return rewrite(path, {}, true,

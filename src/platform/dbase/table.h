@@ -17,10 +17,13 @@
 #include <QString>
 #include <QVariant>
 
+#include <map>
 #include <memory>
 #include <vector>
 
 namespace tolvan::dbase {
+
+class Journal;
 
 class Table {
 public:
@@ -28,10 +31,14 @@ public:
 
     enum Mode { ReadOnly, ReadWrite };
 
-    // Creates a new, empty table; fails when the file exists.
+    // Creates a new, empty table; fails when the file exists. Written under a temporary name,
+    // flushed and renamed, so a crash never leaves a half-made table under the real name.
     static Status create(const QString& path, const QList<Field>& fields);
-    // Opens a table. ReadWrite repairs an interrupted append (bytes beyond the count).
-    static Result<std::unique_ptr<Table>> open(const QString& path, Mode mode = ReadWrite);
+    // Opens a table. Opening never writes, apart from playing back a journal left by a writer
+    // that died. `journal` is the session's journal for the table's folder (tables changed in
+    // one transaction share it); without one the table gets its own.
+    static Result<std::unique_ptr<Table>> open(const QString& path, Mode mode = ReadWrite,
+                                               std::shared_ptr<Journal> journal = {});
     ~Table();
     Table(const Table&) = delete;
     Table& operator=(const Table&) = delete;
@@ -40,6 +47,16 @@ public:
     const Header& header() const { return m_header; }
     const QList<Field>& fields() const { return m_header.fields; }
     int fieldIndex(const QString& name) const { return m_header.fieldIndex(name); }
+
+    // Non-empty when the header and the file disagree (more bytes than the header's records):
+    // the table is then read with the records the header covers and refuses writes until
+    // repaired (repair()).
+    const QString& damage() const { return m_damage; }
+
+    // Held around reading a count and its records, so a writer in another process is never
+    // seen half-way (Journal). read() and snapshot() take it themselves.
+    Status beginRead();
+    void endRead();
 
     // Rows visible to this handle: the committed count in the file, plus rows this handle
     // appended in its open transaction.
@@ -60,11 +77,12 @@ public:
     Status writeRecord(quint32 index, const char* record);  // full record incl. flag
     Status setDeleted(quint32 index, bool deleted);
 
-    // Transactions: writes go to the file at once; before-images are kept in memory until
-    // commit, and rollback restores them and cuts off appended records. Savepoints nest.
+    // Transactions: writes are staged in memory (reads of this handle see them) and reach the
+    // file at commit through the journal, or earlier when they grow large. Rollback drops
+    // them (and plays the journal back when some reached the file). Savepoints nest.
     Status begin();
-    Status prepareCommit();  // first phase: syncs data, then publishes the record count
-    Status commit();         // prepareCommit() when not done yet, then releases the locks
+    Status prepareCommit();  // first phase: journal, write and flush every table of the journal
+    Status commit();         // prepareCommit() when not done yet, the commit point, unlocks
     Status rollback();
     bool inTransaction() const { return m_inTx; }
     int savepoint();                 // returns a mark
@@ -81,8 +99,16 @@ public:
     void setLockTimeoutMs(int ms) { m_lockTimeoutMs = ms; }
 
 private:
+    friend class Journal;
     Table() = default;
     struct Undo;
+    // Journal's side: the before-images of staged records not journaled yet (and, the first
+    // time, the table's size and header); then the staged records into the file.
+    Status journalImages(QByteArray& out);
+    Status writeStaged(bool final);
+    void stage(quint32 index, const char* record);
+    void endTransaction();
+    Status spillIfLarge();
     Status ensureWritable();
     Status lockRecord(quint32 index);
     Status lockHeader();
@@ -95,6 +121,8 @@ private:
     Error err(qint64 offset, const QString& message) const;
 
     QString m_path;
+    QString m_damage;
+    std::shared_ptr<Journal> m_journal;
     int m_fd = -1;
     Mode m_mode = ReadOnly;
     Header m_header;
@@ -109,11 +137,29 @@ private:
     quint32 m_txCount = 0;       // count including this transaction's appends
     bool m_txAppended = false;
     bool m_txPublished = false;
+    bool m_txChanged = false;    // something staged in this transaction
+    std::map<quint32, QByteArray> m_staged;  // record -> bytes not in the file yet
+    qint64 m_stagedBytes = 0;
+    quint32 m_fileEnd = 0;       // records present in the file for this transaction
+    bool m_journalStarted = false;
+    quint32 m_journalBaseCount = 0;  // committed count when the journal first saw the table
+    std::vector<bool> m_journaled;   // records whose before-image is in the journal
     std::vector<quint32> m_lockedRecords;
     std::vector<std::unique_ptr<Undo>> m_undo;
     std::vector<std::pair<quint32, size_t>> m_saved;  // record -> position in m_undo
     std::vector<std::pair<size_t, quint32>> m_marks;  // undo size and count at each savepoint
 };
+
+// Makes a table whose header disagrees with the file readable again: copies the original into
+// `backupFolder` first, then keeps the records the header covers (fewer when the file holds
+// fewer whole records), deleted ones included. Same exclusivity and rename as pack.
+struct RepairReport {
+    QString backupPath;
+    quint32 declared = 0;   // records the header declared
+    quint32 kept = 0;
+    qint64 bytesSetAside = 0;  // bytes beyond the kept records, left in the backup only
+};
+Result<RepairReport> repair(const QString& path, const QString& backupFolder);
 
 // Removes deleted records. Needs the table to be open nowhere else; writes a new file in the
 // same folder and renames it over the original, so a crash leaves the old or the new table.

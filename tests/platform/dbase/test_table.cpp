@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -128,7 +129,7 @@ TEST_F(DbaseTable, SavepointsUndoOnlyTheirOwnPart) {
     EXPECT_EQ(liveRows(m_path), want);
 }
 
-TEST_F(DbaseTable, OpenRepairsAnAppendThatNeverPublishedItsCount) {
+TEST_F(DbaseTable, RecordsBeyondTheCountAreNeverCutByReadingAndRepairKeepsTheOriginal) {
     {
         auto t = openOrDie(m_path);
         ASSERT_TRUE(t->append({row(1, QStringLiteral("A"))}));
@@ -136,17 +137,63 @@ TEST_F(DbaseTable, OpenRepairsAnAppendThatNeverPublishedItsCount) {
     QByteArray bytes = fileBytes(m_path);
     const qsizetype committed = bytes.size();
     bytes.chop(1);
-    bytes += QByteArray(49 + 20, 'Z');  // one whole torn record and part of another
+    bytes += QByteArray(49 + 20, 'Z');  // one whole record the count does not cover, and more
     QFile f(m_path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     f.write(bytes);
     f.close();
-    auto t = openOrDie(m_path);
-    ASSERT_TRUE(t);
+    {
+        auto t = openOrDie(m_path);
+        EXPECT_FALSE(t->damage().isEmpty());
+        EXPECT_EQ(fileBytes(m_path), bytes) << "opening and reading change nothing";
+        auto img = t->snapshot();
+        ASSERT_TRUE(img);
+        EXPECT_EQ(img->header.recordCount, 1u);
+        auto refused = t->append({row(2, QStringLiteral("B"))});
+        ASSERT_FALSE(refused);
+        EXPECT_TRUE(refused.error().message.contains(QStringLiteral("data repair T")))
+            << refused.error().message.toStdString();
+        EXPECT_EQ(fileBytes(m_path), bytes);
+    }
+    const QString old = m_dir.filePath(QStringLiteral("Old"));
+    auto report = repair(m_path, old);
+    ASSERT_TRUE(report) << report.error().text().toStdString();
+    EXPECT_EQ(report->declared, 1u);
+    EXPECT_EQ(report->kept, 1u);
+    EXPECT_EQ(report->bytesSetAside, 49 + 20);
+    QFile backup(report->backupPath);
+    ASSERT_TRUE(backup.open(QIODevice::ReadOnly));
+    EXPECT_EQ(backup.readAll(), bytes);
     EXPECT_EQ(fileBytes(m_path).size(), committed);
     EXPECT_EQ(fileBytes(m_path).back(), char(0x1A));
+    auto t = openOrDie(m_path);
+    EXPECT_TRUE(t->damage().isEmpty());
     ASSERT_TRUE(t->append({row(2, QStringLiteral("B"))}));
     EXPECT_EQ(liveRows(m_path).size(), 2u);
+}
+
+TEST_F(DbaseTable, RepairCutsACountThatClaimsMoreRecordsThanTheFileHolds) {
+    {
+        auto t = openOrDie(m_path);
+        ASSERT_TRUE(t->append({row(1, QStringLiteral("A")), row(2, QStringLiteral("B"))}));
+        ASSERT_TRUE(t->setDeleted(0, true));
+    }
+    QByteArray bytes = fileBytes(m_path);
+    bytes[4] = 5;  // five declared, two present
+    QFile f(m_path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+    f.close();
+    EXPECT_FALSE(Table::open(m_path, Table::ReadOnly)) << "a table missing records is refused";
+    auto report = repair(m_path, m_dir.filePath(QStringLiteral("Old")));
+    ASSERT_TRUE(report) << report.error().text().toStdString();
+    EXPECT_EQ(report->declared, 5u);
+    EXPECT_EQ(report->kept, 2u);
+    auto t = openOrDie(m_path);
+    bool deleted = false;
+    ASSERT_TRUE(t->read(0, &deleted));
+    EXPECT_TRUE(deleted) << "repair keeps deleted records as they were";
+    EXPECT_EQ(liveRows(m_path).size(), 1u);
 }
 
 TEST_F(DbaseTable, FirstWriteDetachesAProductionIndex) {
@@ -188,7 +235,9 @@ TEST_F(DbaseTable, PackKeepsLiveRowsAndTheHeaderBytes) {
     EXPECT_EQ(quint8(packed[29]), 0x57);
     EXPECT_EQ(quint8(packed[4]), 3);
     EXPECT_EQ(packed.size(), 161 + 3 * 49 + 1);
-    EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("T.dbf")});
+    EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden),
+              (QStringList{QStringLiteral("T.dbf"), QStringLiteral("Tolvan.jnl")}));
+    EXPECT_EQ(QFileInfo(m_dir.filePath(QStringLiteral("Tolvan.jnl"))).size(), 0);
 }
 
 TEST_F(DbaseTable, RestructureAddsDropsWidensAndAbortsOnOverflow) {

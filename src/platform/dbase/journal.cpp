@@ -1,0 +1,460 @@
+#include "platform/dbase/journal.h"
+
+#include "platform/dbase/file_lock.h"
+#include "platform/dbase/table.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zlib.h>
+
+namespace tolvan::dbase {
+
+namespace fl = filelock;
+
+namespace {
+
+constexpr off_t kWriterByte = 0xEFFFFFF0LL;
+constexpr off_t kReaderByte = 0xEFFFFFF1LL;
+constexpr quint32 kEntryMagic = 0x4C4E4A54;  // "TJNL"
+
+std::atomic<int> g_failAfter{0};
+
+// TOLVAN_TEST_KILL_AT_WRITE=N kills the process at the Nth write of the engine: the crash tests
+// place a kill exactly at every write of an operation.
+int killAt() {
+    static const int n = qEnvironmentVariableIntValue("TOLVAN_TEST_KILL_AT_WRITE");
+    return n;
+}
+
+QString sysError() { return QString::fromLocal8Bit(std::strerror(errno)); }
+
+Error ioError(const QString& file, const QString& what) {
+    return Error{file, -1, QStringLiteral("%1: %2").arg(what, sysError())};
+}
+
+void put32(QByteArray& b, quint32 v) {
+    for (int i = 0; i < 4; ++i)
+        b.append(char((v >> (8 * i)) & 0xFF));
+}
+
+void put64(QByteArray& b, quint64 v) {
+    for (int i = 0; i < 8; ++i)
+        b.append(char((v >> (8 * i)) & 0xFF));
+}
+
+quint64 get(const char* p, int bytes) {
+    quint64 v = 0;
+    for (int i = 0; i < bytes; ++i)
+        v |= quint64(quint8(p[i])) << (8 * i);
+    return v;
+}
+
+bool preadAll(int fd, char* out, size_t n, off_t at) {
+    while (n > 0) {
+        const ssize_t r = ::pread(fd, out, n, at);
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r <= 0) {
+            if (r == 0)
+                errno = EIO;
+            return false;
+        }
+        out += r;
+        n -= size_t(r);
+        at += r;
+    }
+    return true;
+}
+
+void syncFolder(const QString& folder) {
+    const int dirFd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd >= 0) {
+        fsync(dirFd);
+        ::close(dirFd);
+    }
+}
+
+struct Entry {
+    quint8 kind = 0;  // 1: a table's size and header before the transaction; 2: records
+    QString name;
+    quint64 offset = 0;
+    QByteArray payload;
+};
+
+// Entries up to the first incomplete or damaged one: a torn tail never reached the tables.
+std::vector<Entry> parseEntries(const QByteArray& j) {
+    std::vector<Entry> out;
+    qsizetype at = 0;
+    for (;;) {
+        if (j.size() - at < 4 + 1 + 2)
+            break;
+        const char* p = j.constData() + at;
+        if (get(p, 4) != kEntryMagic)
+            break;
+        const int nameLen = int(get(p + 5, 2));
+        const qsizetype fixed = 4 + 1 + 2 + nameLen + 8 + 4;
+        if (j.size() - at < fixed)
+            break;
+        const quint32 len = quint32(get(p + 7 + nameLen + 8, 4));
+        if (j.size() - at < fixed + qsizetype(len) + 4)
+            break;
+        const quint32 crc = quint32(get(p + fixed + len, 4));
+        const uLong computed = crc32(0L, reinterpret_cast<const Bytef*>(p), uInt(fixed + len));
+        if (crc != quint32(computed))
+            break;
+        Entry e;
+        e.kind = quint8(p[4]);
+        e.name = QString::fromUtf8(p + 7, nameLen);
+        e.offset = get(p + 7 + nameLen, 8);
+        e.payload = QByteArray(p + fixed, len);
+        if ((e.kind != 1 && e.kind != 2) || e.name.isEmpty() || e.name.contains(QLatin1Char('/')))
+            break;
+        out.push_back(std::move(e));
+        at += fixed + len + 4;
+    }
+    return out;
+}
+
+}  // namespace
+
+bool faultPoint() {
+    if (killAt() > 0) {
+        static std::atomic<int> writes{0};
+        if (++writes == killAt())
+            ::raise(SIGKILL);
+    }
+    int n = g_failAfter.load();
+    if (n > 0) {
+        g_failAfter.store(n - 1);
+        if (n == 1) {
+            errno = EIO;
+            return false;
+        }
+    }
+    return true;
+}
+
+bool journalledWrite(int fd, const char* in, size_t n, off_t at) {
+    if (!faultPoint())
+        return false;
+    while (n > 0) {
+        const ssize_t r = ::pwrite(fd, in, n, at);
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r <= 0)
+            return false;
+        in += r;
+        n -= size_t(r);
+        at += r;
+    }
+    return true;
+}
+
+bool journalledTruncate(int fd, off_t size) {
+    if (!faultPoint())
+        return false;
+    return ::ftruncate(fd, size) == 0;
+}
+
+QByteArray journalEntry(quint8 kind, const QString& name, quint64 offset, const QByteArray& payload) {
+    const QByteArray n = name.toUtf8();
+    QByteArray b;
+    b.reserve(4 + 1 + 2 + n.size() + 8 + 4 + payload.size() + 4);
+    put32(b, kEntryMagic);
+    b.append(char(kind));
+    b.append(char(n.size() & 0xFF));
+    b.append(char((n.size() >> 8) & 0xFF));
+    b.append(n);
+    put64(b, offset);
+    put32(b, quint32(payload.size()));
+    b.append(payload);
+    put32(b, quint32(crc32(0L, reinterpret_cast<const Bytef*>(b.constData()), uInt(b.size()))));
+    return b;
+}
+
+void Journal::failWriteAfter(int n) { g_failAfter.store(n); }
+
+Journal::Journal(const QString& folder) : m_folder(QDir(folder).absolutePath()) {}
+
+Journal::~Journal() {
+    if (m_fd >= 0)
+        ::close(m_fd);  // releases every lock of this open file description
+}
+
+QString Journal::path() const { return m_folder + QLatin1Char('/') + QLatin1String(kFileName); }
+
+Status Journal::openFile(bool forWriting) {
+    if (m_fd >= 0 && (m_writable || !forWriting))
+        return {};
+    const QByteArray native = QFile::encodeName(path());
+    int fd = ::open(native.constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0 && errno == ENOENT) {
+        fd = ::open(native.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+        if (fd >= 0)
+            syncFolder(m_folder);  // the journal's name must survive a power cut
+        else if (errno == EEXIST)
+            fd = ::open(native.constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+    }
+    bool writable = fd >= 0;
+    if (fd < 0 && !forWriting)
+        fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) {
+        if (!forWriting && (errno == ENOENT || errno == EACCES || errno == EROFS))
+            return {};  // a read-only folder without a journal: nobody can be writing here
+        return ioError(path(), QStringLiteral("jurnalul de tranzactii nu poate fi deschis"));
+    }
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = fd;
+    m_writable = writable;
+    return {};
+}
+
+Status Journal::takeWriter() {
+    if (m_writer)
+        return {};
+    if (auto s = openFile(true); !s)
+        return s;
+    if (!fl::lockWithin(m_fd, kWriterByte, fl::Kind::Exclusive, m_lockTimeoutMs))
+        return Error{path(), -1,
+                     QStringLiteral("datele sunt modificate de alt utilizator; incercati din nou")};
+    m_writer = true;
+    struct stat st {};
+    if (fstat(m_fd, &st) != 0)
+        return ioError(path(), QStringLiteral("jurnalul de tranzactii nu poate fi citit"));
+    if (st.st_size > 0) {
+        // Left by a writer that died before its commit point: undo it before writing ours.
+        if (auto s = takeReadersExclusive(); !s)
+            return s;
+        if (auto s = playBack(); !s)
+            return s;
+        fl::tryLock(m_fd, kReaderByte, fl::Kind::Unlock);
+        m_readersExclusive = false;
+    }
+    m_size = 0;
+    return {};
+}
+
+Status Journal::takeReadersExclusive() {
+    if (m_readersExclusive)
+        return {};
+    if (!fl::lockWithin(m_fd, kReaderByte, fl::Kind::Exclusive, m_lockTimeoutMs))
+        return Error{path(), -1,
+                     QStringLiteral("tabelele sunt citite de alt utilizator; incercati din nou")};
+    m_readersExclusive = true;
+    return {};
+}
+
+void Journal::releaseAll() {
+    if (m_fd >= 0) {
+        if (m_readersExclusive)
+            fl::tryLock(m_fd, kReaderByte, fl::Kind::Unlock);
+        if (m_writer)
+            fl::tryLock(m_fd, kWriterByte, fl::Kind::Unlock);
+    }
+    m_readersExclusive = false;
+    m_writer = false;
+    m_tablesTouched = false;
+    m_finalDone = false;
+    m_size = 0;
+    m_tables.clear();
+}
+
+Status Journal::recover() {
+    if (m_writer)
+        return {};
+    if (auto s = openFile(false); !s)
+        return s;
+    if (m_fd < 0)
+        return {};
+    struct stat st {};
+    if (fstat(m_fd, &st) != 0 || st.st_size == 0)
+        return {};
+    if (!fl::tryLock(m_fd, kWriterByte, m_writable ? fl::Kind::Exclusive : fl::Kind::Shared))
+        return {};  // its writer is alive and will commit or roll back itself
+    if (!m_writable) {
+        fl::tryLock(m_fd, kWriterByte, fl::Kind::Unlock);
+        return Error{path(), -1,
+                     QStringLiteral("o modificare intrerupta nu poate fi anulata: dosarul de date "
+                                    "nu poate fi scris")};
+    }
+    m_writer = true;
+    Status s = takeReadersExclusive();
+    if (s)
+        s = playBack();
+    releaseAll();
+    return s;
+}
+
+Status Journal::playBack() {
+    struct stat st {};
+    if (fstat(m_fd, &st) != 0)
+        return ioError(path(), QStringLiteral("jurnalul de tranzactii nu poate fi citit"));
+    QByteArray j(qsizetype(st.st_size), '\0');
+    if (!j.isEmpty() && !preadAll(m_fd, j.data(), size_t(j.size()), 0))
+        return ioError(path(), QStringLiteral("jurnalul de tranzactii nu poate fi citit"));
+    const std::vector<Entry> entries = parseEntries(j);
+    std::map<QString, int> files;
+    auto fdFor = [&](const QString& name) -> int {
+        auto it = files.find(name);
+        if (it != files.end())
+            return it->second;
+        const QString p = m_folder + QLatin1Char('/') + name;
+        const int fd = ::open(QFile::encodeName(p).constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+        files[name] = fd;
+        return fd;
+    };
+    Status result;
+    auto fail = [&](const QString& name, const QString& what) {
+        if (result)
+            result = ioError(m_folder + QLatin1Char('/') + name, what);
+    };
+    // Records first, then each table's header and size: a table that grew is cut back last.
+    for (const Entry& e : entries) {
+        if (e.kind != 2)
+            continue;
+        const int fd = fdFor(e.name);
+        if (fd < 0 || !journalledWrite(fd, e.payload.constData(), size_t(e.payload.size()), off_t(e.offset)))
+            fail(e.name, QStringLiteral("inregistrarea nu poate fi restaurata din jurnal"));
+    }
+    for (const Entry& e : entries) {
+        if (e.kind != 1)
+            continue;
+        const int fd = fdFor(e.name);
+        if (fd < 0 || !journalledWrite(fd, e.payload.constData(), size_t(e.payload.size()), 0) ||
+            !journalledTruncate(fd, off_t(e.offset)))
+            fail(e.name, QStringLiteral("tabela nu poate fi restaurata din jurnal"));
+    }
+    for (const auto& [name, fd] : files) {
+        if (fd < 0)
+            continue;
+        if (fdatasync(fd) != 0)
+            fail(name, QStringLiteral("datele nu pot fi salvate pe disc"));
+        ::close(fd);
+    }
+    if (!result)
+        return result;  // the journal stays: the next opening tries again
+    if (!journalledTruncate(m_fd, 0) || fdatasync(m_fd) != 0)
+        return ioError(path(), QStringLiteral("jurnalul de tranzactii nu poate fi golit"));
+    m_size = 0;
+    return {};
+}
+
+Status Journal::lockRead() {
+    if (m_readersExclusive || m_readDepth > 0) {
+        ++m_readDepth;
+        return {};
+    }
+    if (auto s = recover(); !s)
+        return s;
+    if (m_fd >= 0 && !fl::lockWithin(m_fd, kReaderByte, fl::Kind::Shared, m_lockTimeoutMs))
+        return Error{path(), -1,
+                     QStringLiteral("datele sunt modificate de alt utilizator; incercati din nou")};
+    ++m_readDepth;
+    return {};
+}
+
+void Journal::unlockRead() {
+    if (m_readDepth == 0)
+        return;
+    if (--m_readDepth == 0 && !m_readersExclusive && m_fd >= 0)
+        fl::tryLock(m_fd, kReaderByte, fl::Kind::Unlock);
+}
+
+void Journal::enlist(Table* table) { m_tables.insert(table); }
+
+void Journal::withdraw(Table* table) { m_tables.erase(table); }
+
+Status Journal::appendEntries(const QByteArray& bytes) {
+    if (!journalledWrite(m_fd, bytes.constData(), size_t(bytes.size()), off_t(m_size)))
+        return ioError(path(), QStringLiteral("jurnalul de tranzactii nu poate fi scris"));
+    m_size += bytes.size();
+    if (m_sync && fdatasync(m_fd) != 0)
+        return ioError(path(), QStringLiteral("jurnalul de tranzactii nu poate fi salvat pe disc"));
+    return {};
+}
+
+Status Journal::flush(bool final) {
+    if (m_tables.empty() || (final && m_finalDone))
+        return {};
+    if (auto s = takeWriter(); !s)
+        return s;
+    // Scratch tables that asked for no flushing keep the journal's order but skip its syncs.
+    m_sync = false;
+    for (Table* t : m_tables)
+        m_sync = m_sync || t->m_sync;
+    QByteArray entries;
+    for (Table* t : m_tables)
+        if (auto s = t->journalImages(entries); !s)
+            return s;
+    if (!entries.isEmpty())
+        if (auto s = appendEntries(entries); !s)
+            return s;
+    if (auto s = takeReadersExclusive(); !s)
+        return s;
+    m_tablesTouched = true;
+    for (Table* t : m_tables)
+        if (auto s = t->writeStaged(final); !s)
+            return s;
+    if (final)
+        m_finalDone = true;
+    return {};
+}
+
+Status Journal::commit() {
+    if (!m_writer) {
+        m_tables.clear();
+        return {};
+    }
+    // The commit point: once the journal is empty on disk, the change stays.
+    Status s;
+    if (!journalledTruncate(m_fd, 0) || (m_sync && fdatasync(m_fd) != 0)) {
+        // The journal stays hot: whoever reads next plays it back once our lock is gone.
+        s = ioError(path(), QStringLiteral("modificarea nu a putut fi incheiata si va fi anulata"));
+        m_commitError = s.error();
+    }
+    releaseAll();
+    return s;
+}
+
+std::optional<Error> Journal::takeCommitError() {
+    auto e = std::move(m_commitError);
+    m_commitError.reset();
+    return e;
+}
+
+std::optional<Error> JournalSet::takeCommitError() {
+    for (auto& [folder, j] : m_journals)
+        if (auto e = j->takeCommitError())
+            return e;
+    return std::nullopt;
+}
+
+Status Journal::rollback() {
+    Status s;
+    if (m_writer && m_tablesTouched)
+        s = playBack();
+    else if (m_writer && m_fd >= 0 && m_size > 0)
+        (void)journalledTruncate(m_fd, 0);  // only before-images, no table touched yet
+    releaseAll();
+    return s;
+}
+
+std::shared_ptr<Journal> JournalSet::forTable(const QString& tablePath) {
+    const QString folder = QFileInfo(tablePath).absolutePath();
+    auto& j = m_journals[folder];
+    if (!j)
+        j = std::make_shared<Journal>(folder);
+    return j;
+}
+
+}  // namespace tolvan::dbase
