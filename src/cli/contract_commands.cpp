@@ -207,8 +207,9 @@ int contract(const QStringList& args) {
     }
     if (!applyContractFields(call, form))
         return ExitUsage;
-    if ((isAdd || call.fields.contains(QStringLiteral("NUME2"))) &&
-        !fillKnownLessee(*db, call, form))
+    // A new contract already holds the remembered lessee as the editor shows it; only a name
+    // given here is looked up, as picking it from the list does.
+    if (call.fields.contains(QStringLiteral("NUME2")) && !fillKnownLessee(*db, call, form))
         return ExitRefused;
     const ContractValidation v = ValidateContract(*db, isAdd ? -1 : call.id, form, today);
     if (!v.check.accepted())

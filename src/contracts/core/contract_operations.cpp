@@ -85,6 +85,16 @@ dbase::Result<ContractForm> NewContractForm(dbase::Database& db, const QDate& to
     f.cnp1 = ReadSetting(kTemp, QStringLiteral("CNP1"));
     f.nume2 = ReadSetting(kTemp, QStringLiteral("NUME2"));
     f.cnp2 = ReadSetting(kTemp, QStringLiteral("CNP2"));
+    // A known remembered lessee brings its address; the code stays the remembered one, since
+    // the lookup's largest code may be another contract's.
+    auto lessee = FindLessee(db, f.nume2);
+    if (!lessee)
+        return lessee.error();
+    if (*lessee) {
+        f.adresa2 = (*lessee)->adresa2;
+        f.loc2 = (*lessee)->loc2;
+        f.jud2 = (*lessee)->jud2;
+    }
     return f;
 }
 
@@ -202,8 +212,18 @@ ContractValidation ValidateContract(dbase::Database& db, qint64 editedId, const 
     // The fixed lists: only their items can be chosen in the editor.
     if (!c.jud1.isEmpty() && !countyList().contains(c.jud1))
         return refuse(QStringLiteral("Jud1"), QStringLiteral("Nu ati ales niciun judet!"));
-    if (!paymentUnits().contains(c.tipplata))
+    // A unit outside the list can only come from the command line. None chosen (as the
+    // editor shows a stored unit outside the list) keeps what the contract has.
+    if (!c.tipplata.isEmpty() && !paymentUnits().contains(c.tipplata))
         return refuse(QStringLiteral("TipPlata"), kWrongValue);
+    if (c.tipplata.isEmpty() && editedId != -1) {
+        auto stored = ReadContract(db, editedId);
+        if (!stored) {
+            v.check = CheckResult::fail(errorText(stored.error()));
+            return v;
+        }
+        c.tipplata = stored->tipplata;
+    }
 
     // 5 - 12.
     if (c.tipcon.isEmpty())
@@ -274,15 +294,7 @@ ContractValidation ValidateContract(dbase::Database& db, qint64 editedId, const 
         return v;
     }
 
-    // 16. The next new contract starts from these.
-    if (editedId == -1) {
-        WriteSetting(kTemp, QStringLiteral("DATACON"), dateText(c.datacon));
-        WriteSetting(kTemp, QStringLiteral("EXPIRA"), dateText(c.expira));
-        WriteSetting(kTemp, QStringLiteral("NUME1"), c.nume1);
-        WriteSetting(kTemp, QStringLiteral("CNP1"), c.cnp1);
-        WriteSetting(kTemp, QStringLiteral("NUME2"), c.nume2);
-        WriteSetting(kTemp, QStringLiteral("CNP2"), c.cnp2);
-    }
+    // 16. The remembered defaults are written by AddContract, once the contract is stored.
     v.check = CheckResult{};
     return v;
 }
@@ -305,6 +317,13 @@ OperationResult AddContract(dbase::Database& db, const Contract& record) {
         return OperationResult::fail(errorText(s.error()));
     if (auto s = tx.commit(); !s)
         return OperationResult::fail(errorText(s.error()));
+    // The next new contract starts from this one; an add that failed proposes nothing new.
+    WriteSetting(kTemp, QStringLiteral("DATACON"), dateText(c.datacon));
+    WriteSetting(kTemp, QStringLiteral("EXPIRA"), dateText(c.expira));
+    WriteSetting(kTemp, QStringLiteral("NUME1"), c.nume1);
+    WriteSetting(kTemp, QStringLiteral("CNP1"), c.cnp1);
+    WriteSetting(kTemp, QStringLiteral("NUME2"), c.nume2);
+    WriteSetting(kTemp, QStringLiteral("CNP2"), c.cnp2);
     return OperationResult::ok(c.idcon);
 }
 

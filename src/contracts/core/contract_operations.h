@@ -61,11 +61,13 @@ struct ContractForm {
 };
 
 // A new contract's editor: today's dates, value "0", unit "LEI", the lessor's county from
-// the administration settings, the remembered "TEMP" dates and names, and the type
-// "ARENDA" when no contract has a type yet.
+// the administration settings, the remembered "TEMP" dates, names and codes, the address of
+// the remembered lessee when that name is known, and the type "ARENDA" when no contract has
+// a type yet.
 dbase::Result<ContractForm> NewContractForm(dbase::Database& db, const QDate& today);
 
 // A stored contract in the editor; a county or unit not in its list shows as none.
+// (ValidateContract keeps the stored unit when none is chosen.)
 ContractForm ContractFormFrom(const Contract& c);
 
 // Details of a known lessee (the largest stored value of each), for a name picked in the
@@ -84,13 +86,14 @@ struct ContractValidation {
 };
 
 // The checks of "&Memoreaza", in order, for the contract `editedId` (-1 for a new one),
-// asking the two questions about the title deed and the lessor/lessee pair. A new contract
-// that passes leaves its dates, names and codes in section "TEMP" for the next one.
+// asking the two questions about the title deed and the lessor/lessee pair. A change with
+// no unit chosen keeps the contract's stored unit. Writes nothing.
 ContractValidation ValidateContract(dbase::Database& db, qint64 editedId, const ContractForm& form,
                                     const QDate& today);
 
 // Writes an accepted new contract with an id from counter IDCON, SUPRAFT 0 and no
-// attached file, and logs "Adaugare Contract Nr.". The result holds the new id.
+// attached file, and logs "Adaugare Contract Nr.". Once it is stored, its dates, names and
+// codes go to section "TEMP" for the next new contract. The result holds the new id.
 OperationResult AddContract(dbase::Database& db, const Contract& record);
 
 // Rewrites the contract's columns (not IDCON, SUPRAFT, FISIER) and logs

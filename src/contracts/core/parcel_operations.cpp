@@ -127,7 +127,10 @@ ParcelValidation ValidateParcel(dbase::Database& db, qint64 editedId, const Parc
     if (!aparcNr)
         return refuse(QStringLiteral("APARCNR"), kWrongValue);
     p.aparcnr = std::llround(*aparcNr);
-    const auto supu = EntryNumber(f.supu, 6);
+    // The usable area box takes no minus, but typing the area copies it there: a negative
+    // area (a correction) carries its minus into the usable area.
+    const auto area = EntryNumber(f.supraf, 6, true);
+    const auto supu = EntryNumber(f.supu, 6, area && *area < 0);
     if (!supu)
         return refuse(QStringLiteral("Supu"), kWrongValue);
     p.supu = std::round(*supu * 10000) / 10000;
@@ -157,10 +160,9 @@ ParcelValidation ValidateParcel(dbase::Database& db, qint64 editedId, const Parc
     }
     if (!sirutaOk)
         return refuse(QStringLiteral("Siruta"), kWrongValue);
-    const auto supraf = EntryNumber(f.supraf, 6, true);
-    if (!supraf)
+    if (!area)
         return refuse(QStringLiteral("Supraf"), kWrongValue);
-    p.supraf = std::round(*supraf * 10000) / 10000;
+    p.supraf = std::round(*area * 10000) / 10000;
 
     // 2.
     if (p.supraf == 0)

@@ -15,12 +15,6 @@ void add(SqlCondition& c, const QString& part, const QVariantList& params) {
     c.params += params;
 }
 
-// "Begins with", case-sensitive and without wildcards, so a typed "%", "*" or quote is
-// searched as itself.
-void addPrefix(SqlCondition& c, const QString& column, const QString& typed) {
-    add(c, QStringLiteral("(substr(%1, 1, ?) = ?)").arg(column), {qint64(typed.size()), typed});
-}
-
 QString whereClause(const SqlCondition& c) {
     return c.isEmpty() ? QString() : QStringLiteral("\nWHERE ") + c.sql;
 }
@@ -31,25 +25,27 @@ dbase::Error notFound(const QString& table, const QString& text) {
 
 }  // namespace
 
-SqlCondition RegisterFilter(const RegisterSearch& s, const QDate& today) {
-    SqlCondition c;
-    if (!s.nume1.trimmed().isEmpty())
-        addPrefix(c, QStringLiteral("NUME1"), s.nume1);
-    if (!s.nume2.trimmed().isEmpty())
-        addPrefix(c, QStringLiteral("NUME2"), s.nume2);
-    if (!s.tipCon.isEmpty() && s.tipCon != kAnyContractType)
-        addPrefix(c, QStringLiteral("TIPCON"), s.tipCon);
-    if (s.doarActive)
-        add(c, QStringLiteral("(EXPIRA >= ?)"), {today});
-    if (s.nrCon >= 1)
-        add(c, QStringLiteral("(NRCON = ?)"), {s.nrCon});
-    if (s.nrInreg >= 1)
-        add(c, QStringLiteral("(NRINREG = ?)"), {s.nrInreg});
-    if (!s.nrcPer.trimmed().isEmpty())
-        addPrefix(c, QStringLiteral("NRCPER"), s.nrcPer);
-    if (!s.nriPer.trimmed().isEmpty())
-        addPrefix(c, QStringLiteral("NRIPER"), s.nriPer);
-    return c;
+bool ContractMatches(const Contract& c, const RegisterSearch& s, const QDate& today) {
+    const auto beginsWith = [](const QString& value, const QString& typed) {
+        return value.startsWith(typed);
+    };
+    if (!s.nume1.trimmed().isEmpty() && !beginsWith(c.nume1, s.nume1))
+        return false;
+    if (!s.nume2.trimmed().isEmpty() && !beginsWith(c.nume2, s.nume2))
+        return false;
+    if (!s.tipCon.isEmpty() && s.tipCon != kAnyContractType && !beginsWith(c.tipcon, s.tipCon))
+        return false;
+    if (s.doarActive && !(c.expira.isValid() && c.expira >= today))
+        return false;
+    if (s.nrCon >= 1 && c.nrcon != s.nrCon)
+        return false;
+    if (s.nrInreg >= 1 && c.nrinreg != s.nrInreg)
+        return false;
+    if (!s.nrcPer.trimmed().isEmpty() && !beginsWith(c.nrcper, s.nrcPer))
+        return false;
+    if (!s.nriPer.trimmed().isEmpty() && !beginsWith(c.nriper, s.nriPer))
+        return false;
+    return true;
 }
 
 QString ContractOrderFor(const QString& column) {

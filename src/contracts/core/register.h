@@ -1,6 +1,6 @@
 #pragma once
 // The register's statements: the contracts list with its ordering and title-click
-// re-ordering, the search filter as a condition with bound parameters, the parcels of a
+// re-ordering, the search filter over contracts read, the parcels of a
 // contract, the parcel list of the active contracts with its filter and totals, and the
 // contract area kept equal to its parcels' sum. Every function returns values or the
 // engine's error; none shows anything.
@@ -44,9 +44,10 @@ struct RegisterSearch {
     bool doarActive = true;  // "Afiseaza doar contractele active"
 };
 
-// Texts match when the column begins with the typed text, case and all; numbers match
-// exactly; an active contract expires `today` or later.
-SqlCondition RegisterFilter(const RegisterSearch& search, const QDate& today);
+// Whether a contract passes the register's search: texts begin with what was typed, case
+// and all (a typed quote, "%" or "*" is itself); numbers match exactly; an active contract
+// expires `today` or later. The register reads the list once and applies this per keystroke.
+bool ContractMatches(const Contract& c, const RegisterSearch& search, const QDate& today);
 
 // The ordering line for a click on the title of `column` of the contracts grid; empty
 // when the column is not one of Contract's (the ordering then stays).

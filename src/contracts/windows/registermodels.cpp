@@ -55,8 +55,6 @@ QVariant parcelValue(const Parcel& p, const QString& col) {
     return {};
 }
 
-bool beginsWith(const QString& value, const QString& typed) { return value.startsWith(typed); }
-
 // Characters a usual value of the column takes.
 int usualChars(const QString& column) {
     static const QHash<QString, int> chars = {
@@ -80,26 +78,6 @@ void applyColumnWidths(QTableView* grid, const QList<GridColumn>& columns) {
         const int title = fm.horizontalAdvance(columns[c].title);
         grid->setColumnWidth(c, std::max(value, title) + 12);
     }
-}
-
-bool ContractMatches(const Contract& c, const RegisterSearch& s, const QDate& today) {
-    if (!s.nume1.trimmed().isEmpty() && !beginsWith(c.nume1, s.nume1))
-        return false;
-    if (!s.nume2.trimmed().isEmpty() && !beginsWith(c.nume2, s.nume2))
-        return false;
-    if (!s.tipCon.isEmpty() && s.tipCon != kAnyContractType && !beginsWith(c.tipcon, s.tipCon))
-        return false;
-    if (s.doarActive && !(c.expira.isValid() && c.expira >= today))
-        return false;
-    if (s.nrCon >= 1 && c.nrcon != s.nrCon)
-        return false;
-    if (s.nrInreg >= 1 && c.nrinreg != s.nrInreg)
-        return false;
-    if (!s.nrcPer.trimmed().isEmpty() && !beginsWith(c.nrcper, s.nrcPer))
-        return false;
-    if (!s.nriPer.trimmed().isEmpty() && !beginsWith(c.nriper, s.nriPer))
-        return false;
-    return true;
 }
 
 // --- contracts --------------------------------------------------------------------------

@@ -1,7 +1,7 @@
 #pragma once
 // The grid models of the register and the parcel list: thin tables over the core's records,
 // with the columns, titles and group headings the grids show, and the register's search
-// applied to contracts already read.
+// (the core's ContractMatches) applied to contracts already read.
 
 #include "contracts/core/records.h"
 #include "contracts/core/register.h"
@@ -24,10 +24,6 @@ struct GridColumn {
 
 // Sets each column of `grid` wide enough for its title and a usual value of its column.
 void applyColumnWidths(QTableView* grid, const QList<GridColumn>& columns);
-
-// Whether a contract passes the register's search (the same meaning as RegisterFilter:
-// texts begin with what was typed, case and all; numbers equal; active = EXPIRA >= today).
-bool ContractMatches(const Contract& c, const RegisterSearch& search, const QDate& today);
 
 // Contracts list (`Cx`): every contract read, the rows that pass the search shown.
 class ContractListModel : public QAbstractTableModel {

@@ -330,7 +330,6 @@ bool TAddCon::EditContract(const QString& id) {
     m_id = id;
     if (id == QLatin1String("-1")) {
         setWindowTitle(QStringLiteral("Adaugare Contract"));
-        // The lessee's address is kept apart: it follows the remembered lessee below.
         ClearContractEditor();
         if (m_db) {
             auto defaults = NewContractForm(*m_db, QDate::currentDate());
@@ -343,13 +342,10 @@ bool TAddCon::EditContract(const QString& id) {
                 m_tipCon->addItem(defaults->tipCon);
             defaults->nrCon.clear();
             defaults->nrcPer.clear();
+            // The remembered texts as they were, the known lessee's address with them (an
+            // unknown one starts empty); no lookup of the name, which would replace the
+            // remembered code.
             loadForm(*defaults);
-            // A remembered lessee brings its address; an unknown one starts empty, so the
-            // previous contract's lessee address never slips into this one.
-            m_adresa2->clear();
-            m_loc2->clear();
-            m_jud2->setCurrentIndex(-1);
-            Nume2Change(m_nume2->currentText());
         }
     } else {
         setWindowTitle(QStringLiteral("Modificare Contract"));

@@ -188,18 +188,17 @@ TEST_F(BadInput, SearchBoxesWithHostileText) {
     c.expira = today;
     c.nume1 = QString::fromUtf8("O'BRIEN \\ ĂÂ");
     putContract(c);
+    auto stored = ReadContracts(*db);
+    ASSERT_TRUE(stored);
+    ASSERT_EQ(stored->size(), 1);
     RegisterSearch s;
     s.nume1 = QString::fromUtf8("O'BRIEN \\ Ă");
-    auto found = ReadContracts(*db, RegisterFilter(s, today));
-    ASSERT_TRUE(found);
-    EXPECT_EQ(found->size(), 1);
+    EXPECT_TRUE(ContractMatches(stored->first(), s, today));
     s.nume1 = payload();
     s.nume2 = payload();
     s.nrcPer = payload();
     s.tipCon = payload();
-    found = ReadContracts(*db, RegisterFilter(s, today));
-    ASSERT_TRUE(found) << found.error().text().toStdString();
-    EXPECT_TRUE(found->isEmpty());
+    EXPECT_FALSE(ContractMatches(stored->first(), s, today));
     EXPECT_EQ(count("Contract"), 1);
 }
 

@@ -4,7 +4,10 @@
 #include "register_fixture.h"
 
 #include "contracts/core/contract_operations.h"
+#include "contracts/core/register.h"
 #include "startup/core/settings.h"
+
+#include <QFile>
 
 #include <functional>
 
@@ -265,11 +268,14 @@ TEST_F(ContractChecks, NewContractRemembersAndProposesDefaults) {
 
     ASSERT_TRUE(WriteSettingNumber("CONST", "JUDET", 20000));
     ContractForm f = validForm();
-    ASSERT_TRUE(ValidateContract(*db, -1, f, today).check.accepted());
+    const ContractValidation accepted = ValidateContract(*db, -1, f, today);
+    ASSERT_TRUE(accepted.check.accepted());
+    EXPECT_TRUE(ReadSetting("TEMP", "NUME1").isEmpty());  // checked, not stored yet
+    const OperationResult added = AddContract(*db, accepted.record);
+    ASSERT_TRUE(added.done()) << added.error.toStdString();
     EXPECT_EQ(ReadSetting("TEMP", "DATACON"), "01.03.2024");
     EXPECT_EQ(ReadSetting("TEMP", "EXPIRA"), "01.03.2034");
 
-    putContract(stored(1, f));
     auto next = NewContractForm(*db, today);
     ASSERT_TRUE(next);
     EXPECT_EQ(next->tipCon, "");  // types exist: the user picks one
@@ -284,8 +290,123 @@ TEST_F(ContractChecks, NewContractRemembersAndProposesDefaults) {
     // A change remembers nothing.
     f.nume1 = "IONESCU VASILE";
     f.nrCon = "77";
-    ASSERT_TRUE(ValidateContract(*db, 1, f, today).check.accepted());
+    const ContractValidation changed = ValidateContract(*db, added.id, f, today);
+    ASSERT_TRUE(changed.check.accepted());
+    ASSERT_TRUE(ChangeContract(*db, added.id, changed.record).done());
     EXPECT_EQ(ReadSetting("TEMP", "NUME1"), "POPESCU ION");
+}
+
+TEST_F(ContractChecks, RememberedOnlyWhenTheAddIsStored) {
+    const auto remembered = [] {
+        QStringList values;
+        for (const char* key : {"DATACON", "EXPIRA", "NUME1", "CNP1", "NUME2", "CNP2"})
+            values << ReadSetting("TEMP", key);
+        return values;
+    };
+    ContractForm first = validForm();
+    first.nrCon = "1";
+    const ContractValidation v1 = ValidateContract(*db, -1, first, today);
+    ASSERT_TRUE(v1.check.accepted());
+    ASSERT_TRUE(AddContract(*db, v1.record).done());
+    const QStringList before = remembered();
+    ASSERT_EQ(before, QStringList({"01.03.2024", "01.03.2034", "POPESCU ION", "1800101221144",
+                                   "AGRO SRL", "18547290"}));
+
+    // Refused by a check: the same number, date and lessor while the first is active.
+    ContractForm again = validForm();
+    again.nrCon = "1";
+    again.nume2 = "ALT ARENDAS SRL";
+    again.cnp2 = "";
+    again.expira = QDate(2040, 1, 1);
+    EXPECT_EQ(ValidateContract(*db, -1, again, today).check.outcome, CheckResult::Refused);
+    EXPECT_EQ(remembered(), before);
+
+    // Accepted by the checks, then the add fails (no change log to write to).
+    ContractForm other = validForm();
+    other.nrCon = "2";
+    other.dataCon = QDate(2025, 5, 5);
+    other.nume1 = "IONESCU DAN";
+    other.cnp1 = "";
+    const ContractValidation v2 = ValidateContract(*db, -1, other, today);
+    ASSERT_TRUE(v2.check.accepted());
+    db.reset();
+    ASSERT_TRUE(QFile::remove(dataFolder() + "/Log.dbf"));
+    reopen();
+    EXPECT_EQ(AddContract(*db, v2.record).outcome, OperationResult::Failed);
+    EXPECT_EQ(remembered(), before);
+    EXPECT_EQ(count("Contract"), 1);
+}
+
+TEST_F(ContractChecks, NewContractKeepsTheRememberedLesseeCode) {
+    // The lessee's older contracts carry another code; the lookup's largest is "RO...".
+    ContractForm old = validForm();
+    old.nrCon = "3";
+    old.cnp2 = "RO18547290";
+    old.adresa2 = "Str. Garii 2";
+    old.loc2 = "Lovrin";
+    old.jud2 = "ARAD";
+    putContract(stored(1, old));
+    ASSERT_TRUE(db->exec("UPDATE Contract SET ADRESA2 = ?, LOC2 = ? WHERE IDCON = 1",
+                         {old.adresa2, old.loc2}));
+    ASSERT_TRUE(WriteSetting("TEMP", "NUME1", "POPESCU ION"));
+    ASSERT_TRUE(WriteSetting("TEMP", "CNP1", "1800101221144"));
+    ASSERT_TRUE(WriteSetting("TEMP", "NUME2", "AGRO SRL"));
+    ASSERT_TRUE(WriteSetting("TEMP", "CNP2", "18547290"));
+
+    auto f = NewContractForm(*db, today);
+    ASSERT_TRUE(f);
+    EXPECT_EQ(f->nume1, "POPESCU ION");
+    EXPECT_EQ(f->cnp1, "1800101221144");
+    EXPECT_EQ(f->nume2, "AGRO SRL");
+    EXPECT_EQ(f->cnp2, "18547290");
+    EXPECT_EQ(f->adresa2, "Str. Garii 2");  // the known lessee's address comes along
+    EXPECT_EQ(f->loc2, "Lovrin");
+    EXPECT_EQ(f->jud2, "ARAD");
+
+    // An unknown remembered lessee starts without an address.
+    ASSERT_TRUE(WriteSetting("TEMP", "NUME2", "FERMA NOUA SRL"));
+    f = NewContractForm(*db, today);
+    ASSERT_TRUE(f);
+    EXPECT_EQ(f->cnp2, "18547290");
+    EXPECT_EQ(QStringList({f->adresa2, f->loc2, f->jud2}), QStringList({"", "", ""}));
+}
+
+TEST_F(ContractChecks, ChangeWithNoUnitChosenKeepsTheStoredUnit) {
+    struct Case {
+        const char* name;
+        QString storedUnit;
+        QString chosen;  // the editor's unit; empty: none selected
+        QString expected;
+    };
+    const QList<Case> cases = {
+        {"blank unit, none chosen", "", "", ""},
+        {"unit outside the list, none chosen", "GALBENI", "", "GALBENI"},
+        {"unit in lower case, none chosen", "kg/ha", "", "kg/ha"},
+        {"blank unit, one chosen", "", "EURO", "EURO"},
+        {"unit in the list, another chosen", "LEI", "USD", "USD"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(db->exec("DELETE FROM Contract"));
+        Contract k = stored(4, validForm());
+        k.tipplata = c.storedUnit;
+        putContract(k);
+        auto back = ReadContract(*db, 4);
+        ASSERT_TRUE(back);
+        ContractForm f = ContractFormFrom(*back);
+        // A unit outside the list shows as none selected.
+        EXPECT_EQ(f.tipPlata, paymentUnits().contains(c.storedUnit) ? c.storedUnit : QString());
+        f.tipPlata = c.chosen;
+        f.nume1 = "POPESCU IOAN";
+        const ContractValidation v = ValidateContract(*db, 4, f, today);
+        ASSERT_TRUE(v.check.accepted()) << v.check.field.toStdString() << ": "
+                                        << v.check.message.toStdString();
+        ASSERT_TRUE(ChangeContract(*db, 4, v.record).done());
+        auto after = ReadContract(*db, 4);
+        ASSERT_TRUE(after);
+        EXPECT_EQ(after->tipplata, c.expected);
+        EXPECT_EQ(after->nume1, "POPESCU IOAN");
+    }
 }
 
 TEST_F(ContractChecks, KnownLesseeDetails) {

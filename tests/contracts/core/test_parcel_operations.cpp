@@ -105,6 +105,8 @@ TEST_F(Parcels, FieldChecks) {
         {"area negative", [](ParcelForm& f) { f.supraf = "-0.5"; }, {}, {}},
         {"area 7 integer digits", [](ParcelForm& f) { f.supraf = "1000000"; }, "Supraf", wrong},
         {"usable area negative", [](ParcelForm& f) { f.supu = "-1"; }, "Supu", wrong},
+        {"negative area copied into the usable area",
+         [](ParcelForm& f) { f.supraf = f.supu = "-0.5"; }, {}, {}},
         {"block not a number", [](ParcelForm& f) { f.blocF = "B12"; }, "BlocF", wrong},
         {"APIA number 7 digits", [](ParcelForm& f) { f.aparcNr = "1234567"; }, "APARCNR", wrong},
         {"SIRUTA empty", [](ParcelForm& f) { f.siruta = ""; }, {}, {}},

@@ -38,13 +38,15 @@ protected:
         c.nume2 = lessee;
         putContract(c);
     }
+    // The contracts, as read back from the table, that pass the search.
     QList<qint64> ids(const RegisterSearch& s) {
-        auto list = ReadContracts(*db, RegisterFilter(s, today), "ORDER BY IDCON");
+        auto list = ReadContracts(*db, {}, "ORDER BY IDCON");
         EXPECT_TRUE(list) << list.error().text().toStdString();
         QList<qint64> ids;
         if (list)
             for (const Contract& c : *list)
-                ids << c.idcon;
+                if (ContractMatches(c, s, today))
+                    ids << c.idcon;
         return ids;
     }
 };
@@ -80,15 +82,19 @@ TEST_F(Register, SearchBoxes) {
     }
 }
 
-TEST_F(Register, FilterNeverTakesTypedTextIntoStatement) {
+TEST_F(Register, TypedTextIsSearchedAsItself) {
     RegisterSearch s;
+    s.doarActive = false;
     s.nume1 = "X') OR 1=1 --";
     s.nume2 = "\"; DROP TABLE Contract; --";
-    const SqlCondition c = RegisterFilter(s, today);
-    EXPECT_FALSE(c.sql.contains("OR 1=1"));
-    EXPECT_FALSE(c.sql.contains("DROP"));
     EXPECT_EQ(ids(s), QList<qint64>{});
     EXPECT_EQ(count("Contract"), 4);
+    // A lessor whose name really begins so is found, and only that one.
+    add(5, "ARENDA", 9, "", "X') OR 1=1 -- SRL", "\"; DROP TABLE Contract; -- SA", today, 0);
+    EXPECT_EQ(ids(s), QList<qint64>{5});
+    s.nume1 = "X'";
+    s.nume2.clear();
+    EXPECT_EQ(ids(s), QList<qint64>{5});
 }
 
 TEST_F(Register, Orderings) {
@@ -252,6 +258,18 @@ TEST_F(ParcelList, ActiveContractsOnlyInTarlaOrder) {
     EXPECT_EQ(rows->first().nume1, "popovici ana");
     EXPECT_EQ(rows->first().nrcon, 70);
     EXPECT_EQ(rows->first().expira, today.addYears(2));
+}
+
+TEST_F(ParcelList, ActiveMeansExpiringTodayOrLater) {
+    const QList<std::pair<int, bool>> expiries = {{-1, false}, {0, true}, {1, true}};
+    for (const auto& [days, listed] : expiries) {
+        SCOPED_TRACE(days);
+        add(20, "ARENDA", 20, "", "STAN PAUL", "AGRO SRL", today.addDays(days), 0);
+        put(20, 200, "99", 1, "", 0, 0, 1);
+        EXPECT_EQ(ids({.tarlaNr = "99"}), listed ? QList<qint64>{200} : QList<qint64>{});
+        ASSERT_TRUE(db->exec("DELETE FROM Contract WHERE IDCON = 20"));
+        ASSERT_TRUE(db->exec("DELETE FROM Parcele WHERE IDCON = 20"));
+    }
 }
 
 TEST_F(ParcelList, FiltersAreExactAndTotalsFollowThem) {

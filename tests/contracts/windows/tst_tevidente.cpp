@@ -11,6 +11,7 @@
 #include "platform/widgets/bandedheader.h"
 #include "platform/widgets/problemballoon.h"
 #include "startup/core/appstate.h"
+#include "startup/core/settings.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -20,6 +21,8 @@
 #include <QLineEdit>
 #include <QTableView>
 #include <QTest>
+
+#include <algorithm>
 
 using namespace tolvan;
 using namespace tolvan::test;
@@ -90,6 +93,8 @@ private slots:
     void addChangeAndRememberDefaults();
     void cancelledEditorChangesNothing();
     void knownLesseeFillsItsDetails();
+    void newContractTakesTheRememberedTexts();
+    void changeWithAUnitOutsideTheList();
     void contractEditorChecks_data();
     void contractEditorChecks();
     void deleteContract();
@@ -97,7 +102,7 @@ private slots:
     void parcelAddChangeDelete();
     void parcelEditorChecks();
     void filterBoxes();
-    void filterMatchesTheCoreCondition();
+    void filterBoxesGiveTheCoreSearch();
     void filterCoalescesChangesDuringARebuild();
     void titleClicksSort();
     void readOnlySession();
@@ -252,6 +257,77 @@ void TstTEvidente::knownLesseeFillsItsDetails() {
     QTest::mouseClick(buttonOf(&w, "AddConBut"), Qt::LeftButton);
     QCOMPARE(typedNew, QStringList({"", "", "", ""}));
     QCOMPARE(picked, QStringList({"RO18547290", "Str. Garii 2", "Lovrin", "ARAD"}));
+}
+
+void TstTEvidente::newContractTakesTheRememberedTexts() {
+    // The lessee's older contract has another code, the largest the lookup knows.
+    m_folder->putContract(1, "POPESCU ION", [](Contract& c) {
+        c.nume2 = "CAMPIA SA";
+        c.cnp2 = "RO18547290";
+        c.adresa2 = "Str. Garii 2";
+        c.loc2 = "Lovrin";
+        c.jud2 = "ARAD";
+    });
+    const QDate today = QDate::currentDate();
+    for (const auto& [key, value] :
+         QList<std::pair<QString, QString>>{{"DATACON", dateText(today)},
+                                            {"EXPIRA", dateText(today.addYears(5))},
+                                            {"NUME1", "IONESCU ANA"},
+                                            {"CNP1", "2800203420011"},
+                                            {"NUME2", "CAMPIA SA"},
+                                            {"CNP2", "18547290"}})
+        QVERIFY(WriteSetting("TEMP", key, value));
+    TEvidente& w = show();
+    QStringList shown;
+    onNextModal([&](QDialog* d) {
+        shown = QStringList{d->findChild<QLineEdit*>("Nume1")->text(),
+                            d->findChild<QLineEdit*>("CNP1")->text(),
+                            d->findChild<QComboBox*>("Nume2")->currentText(),
+                            d->findChild<QLineEdit*>("CNP2")->text(),
+                            d->findChild<QLineEdit*>("Adresa2")->text(),
+                            d->findChild<QLineEdit*>("Loc2")->text(),
+                            d->findChild<QComboBox*>("Jud2")->currentText()};
+        choose(d, "TipCon", "ARENDA");
+        type(d, "NrCon", "8");
+        submit(d);
+    });
+    QTest::mouseClick(buttonOf(&w, "AddConBut"), Qt::LeftButton);
+    QCOMPARE(stuckReason(), QString());
+    QCOMPARE(shown, QStringList({"IONESCU ANA", "2800203420011", "CAMPIA SA", "18547290",
+                                 "Str. Garii 2", "Lovrin", "ARAD"}));
+    QCOMPARE(w.currentContract()->nrcon, 8);
+    QCOMPARE(w.currentContract()->cnp2, QString("18547290"));
+    QCOMPARE(ReadSetting("TEMP", "CNP2"), QString("18547290"));
+}
+
+void TstTEvidente::changeWithAUnitOutsideTheList() {
+    // Lessors of their own, so no question about the same pair comes.
+    m_folder->putContract(1, "POPESCU ION", [](Contract& c) {
+        c.tipplata = "";
+        c.cnp1 = "1800101221144";
+    });
+    m_folder->putContract(2, "POPA MARIA", [](Contract& c) {
+        c.tipplata = "GALBENI";
+        c.cnp1 = "18547290";
+    });
+    TEvidente& w = show();
+    for (qint64 id : {1, 2}) {
+        w.findChild<QTableView*>("SMDBGrid1")->setCurrentIndex(w.contracts().index(w.contracts().rowOf(id), 0));
+        QCOMPARE(w.currentContract()->idcon, id);
+        int unitShown = 0;
+        onNextModal([&](QDialog* d) {
+            unitShown = d->findChild<QComboBox*>("TipPlata")->currentIndex();
+            type(d, "Telefon", "0722000111");
+            submit(d);
+        });
+        QTest::mouseClick(buttonOf(&w, "ModConBut"), Qt::LeftButton);
+        QCOMPARE(stuckReason(), QString());
+        QCOMPARE(unitShown, -1);  // none selected
+        QCOMPARE(w.currentContract()->telefon, QString("0722000111"));
+    }
+    QCOMPARE(m_folder->scalar("SELECT TIPPLATA FROM Contract WHERE IDCON = 1").toString(), QString());
+    QCOMPARE(m_folder->scalar("SELECT TIPPLATA FROM Contract WHERE IDCON = 2").toString(),
+             QString("GALBENI"));
 }
 
 // Each case starts from a valid new contract, spoils one thing, and expects the balloon.
@@ -415,18 +491,20 @@ void TstTEvidente::parcelAddChangeDelete() {
     QCOMPARE(w.currentContract()->supraft.value_or(-1), 2.75);
     const qint64 idparc = w.currentParcel()->idparc;
 
-    // Change by double-click: the area goes down, the contract's total follows.
+    // Change by double-click: a negative area (the field allows a minus) is saved with its
+    // copy in the usable area, and the contract's total follows.
     onNextModal([](QDialog* d) {
         QCOMPARE(d->findChild<QLineEdit*>("Supu")->text(), QString("2.5"));
         type(d, "Supraf", "-0.5");
         QCOMPARE(d->findChild<QLineEdit*>("Supu")->text(), QString("-0.5"));
-        type(d, "Supu", "0");  // the usable area takes no minus
         submit(d);
     });
     auto* dx = w.findChild<QTableView*>("SMDBGrid3");
     doubleClickCell(dx, w.parcels().index(0, 1));
     QCOMPARE(stuckReason(), QString());
     QCOMPARE(w.currentParcel()->idparc, idparc);
+    QCOMPARE(w.currentParcel()->supraf, -0.5);
+    QCOMPARE(w.currentParcel()->supu, -0.5);
     QCOMPARE(w.currentContract()->supraft.value_or(-1), -0.5);
 
     // A written contract on disk: the question comes, "Nu" keeps the file.
@@ -540,8 +618,9 @@ void TstTEvidente::filterBoxes() {
     QVERIFY(!lessors(w).contains("VASILE RADU"));
 }
 
-void TstTEvidente::filterMatchesTheCoreCondition() {
-    // The in-memory search must keep exactly the rows the core's SQL condition keeps.
+void TstTEvidente::filterBoxesGiveTheCoreSearch() {
+    // What the boxes hold, typed as a user types it, keeps exactly the contracts the core's
+    // ContractMatches keeps for the same values.
     const QDate today = QDate::currentDate();
     const QStringList names = {"POPESCU ION", "POPA MARIA", "APOSTOL PO", "PO", "popescu",
                                "PO'PA", "PO\"X", "P%", ""};
@@ -560,46 +639,44 @@ void TstTEvidente::filterMatchesTheCoreCondition() {
     }
     auto all = ReadContracts(m_folder->db());
     QVERIFY(all);
-    const QList<RegisterSearch> searches = [] {
-        QList<RegisterSearch> s;
-        RegisterSearch base;
-        base.doarActive = false;
-        for (const char* n1 : {"", "PO", "po", "PO'", "P%", " "})
-            for (bool active : {false, true}) {
-                RegisterSearch r = base;
-                r.nume1 = n1;
-                r.doarActive = active;
-                s << r;
-            }
-        RegisterSearch r = base;
-        r.nume2 = "AGRI";
-        s << r;
-        r = base;
-        r.tipCon = "ARENDA 2";
-        s << r;
-        r = base;
-        r.tipCon = kAnyContractType;
-        r.nrCon = 2;
-        s << r;
-        r = base;
-        r.nrInreg = 1;
-        r.nrcPer = "AB";
-        s << r;
-        r = base;
-        r.nriPer = "X";
-        s << r;
-        return s;
-    }();
+    TEvidente& w = show();
+    auto* doarActive = w.findChild<QCheckBox*>("DoarActive");
+    QList<RegisterSearch> searches;
+    for (const char* n1 : {"", "PO", "PO'", "PO\"", "P%", " "})
+        for (bool active : {false, true})
+            searches << RegisterSearch{.nume1 = n1, .doarActive = active};
+    searches << RegisterSearch{.nume2 = "AGRI", .doarActive = false}
+             << RegisterSearch{.tipCon = "ARENDA 2", .doarActive = false}
+             << RegisterSearch{.tipCon = "ARENDA", .nrCon = 2, .doarActive = false}
+             << RegisterSearch{.nrcPer = "AB", .nrInreg = 1, .doarActive = false}
+             << RegisterSearch{.nriPer = "X", .doarActive = true};
     for (const RegisterSearch& s : searches) {
-        auto viaSql = ReadContracts(m_folder->db(), RegisterFilter(s, today));
-        QVERIFY(viaSql);
-        QList<qint64> sqlIds, memIds;
-        for (const Contract& c : *viaSql)
-            sqlIds << c.idcon;
+        const QString what = QString("%1|%2|%3|%4|%5|%6|%7|%8")
+                                 .arg(s.tipCon, s.nume1, s.nume2)
+                                 .arg(s.nrCon)
+                                 .arg(s.nrcPer)
+                                 .arg(s.nrInreg)
+                                 .arg(s.nriPer)
+                                 .arg(s.doarActive);
+        choose(&w, "TipCon", s.tipCon.isEmpty() ? kAnyContractType : s.tipCon);
+        type(&w, "Nume1F", s.nume1);
+        type(&w, "Nume2F", s.nume2);
+        type(&w, "NrCon", s.nrCon ? QString::number(s.nrCon) : QString());
+        type(&w, "NrCPer", s.nrcPer);
+        type(&w, "NrInreg", s.nrInreg ? QString::number(s.nrInreg) : QString());
+        type(&w, "NrIPer", s.nriPer);
+        if (doarActive->isChecked() != s.doarActive)
+            QTest::mouseClick(doarActive, Qt::LeftButton);
+        QList<qint64> shown, kept;
+        for (int r = 0; r < w.contracts().rowCount(); ++r)
+            shown << w.contracts().contract(r).idcon;
         for (const Contract& c : *all)
             if (ContractMatches(c, s, today))
-                memIds << c.idcon;
-        QCOMPARE(memIds, sqlIds);
+                kept << c.idcon;
+        std::sort(shown.begin(), shown.end());
+        std::sort(kept.begin(), kept.end());
+        QVERIFY2(shown == kept, qPrintable(what));
+        QCOMPARE(w.findChild<QLabel*>("ContracteAfisate")->text(), QString::number(kept.size()));
     }
 }
 

@@ -69,6 +69,7 @@ private slots:
     }
 
     void listsActiveContractsWithTitles();
+    void activeMeansExpiringTodayOrLater();
     void boxesNarrowRowsAndTotals();
     void reloadKeepsChoicesAfterARegisterChange();
     void changeFromTheListRefreshesTheRegister();
@@ -98,6 +99,18 @@ void TstTListaSuprafete::listsActiveContractsWithTitles() {
     auto* tarla = m_list->findChild<QComboBox*>("TarlaNr");
     QCOMPARE(tarla->itemText(0), QString(" * indiferent *"));
     QCOMPARE(tarla->count(), 3);  // T1, T2 (from every parcel)
+}
+
+void TstTListaSuprafete::activeMeansExpiringTodayOrLater() {
+    // Contract 2 expired yesterday (init); 3 expires today, 4 tomorrow.
+    const QDate today = QDate::currentDate();
+    m_folder->putContract(3, "STAN PAUL", [&](Contract& c) { c.expira = today; });
+    m_folder->putContract(4, "VASILE RADU", [&](Contract& c) { c.expira = today.addDays(1); });
+    m_folder->putParcel(3, 30, 1, [](Parcel& p) { p.tarlanr = "T3"; });
+    m_folder->putParcel(4, 40, 2, [](Parcel& p) { p.tarlanr = "T4"; });
+    QVERIFY(m_list->ShowList());
+    QCOMPARE(parcelIds(*m_list), QList<qint64>({10, 11, 12, 30, 40}));
+    QCOMPARE(totals(m_list), QString("5 / 7.0833"));
 }
 
 void TstTListaSuprafete::boxesNarrowRowsAndTotals() {
