@@ -3,7 +3,6 @@
 
 #include <QDateTime>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -242,21 +241,18 @@ TEST_F(DbaseSql, EqualityJoinsUseAnIndexAndMatchNativeTables) {
     const QString join = QStringLiteral(
         "SELECT C.IDCON, count(*), sum(P.SUPRAF), min(P.TARLANR) FROM %1 P JOIN %2 C ON P.IDCON = C.IDCON "
         "GROUP BY C.IDCON ORDER BY C.IDCON");
-    QElapsedTimer timer;
-    timer.start();
     const QueryResult viaModule = query(join.arg(QStringLiteral("Parcele"), QStringLiteral("Contract")));
-    const qint64 ms = timer.elapsed();
     const QueryResult native = query(join.arg(QStringLiteral("np"), QStringLiteral("nc")));
     ASSERT_EQ(viaModule.rowCount(), kContracts - 1);
     ASSERT_EQ(viaModule.rowCount(), native.rowCount());
     for (int i = 0; i < native.rowCount(); ++i)
         ASSERT_EQ(viaModule.row(i), native.row(i)) << i;
-    EXPECT_LT(ms, 2000) << "a nested full scan would take minutes";
     bool indexed = false;
     const QueryResult plan = query(QStringLiteral("EXPLAIN QUERY PLAN ") +
                                    join.arg(QStringLiteral("Parcele"), QStringLiteral("Contract")));
     for (int i = 0; i < plan.rowCount(); ++i)
         indexed = indexed || plan.value(i, "detail").toString().contains(QStringLiteral("VIRTUAL TABLE INDEX 10"));
+    // The plan, not a stopwatch, guards against a nested full scan (minutes on these rows).
     EXPECT_TRUE(indexed) << "the inner table is searched by its IDCON index";
     // Text keys, and a text parameter against a numeric column.
     EXPECT_EQ(m_db->scalar(QStringLiteral("SELECT count(*) FROM Parcele WHERE TARLANR = ?"), {QStringLiteral("T3")})->toInt(),
