@@ -1,4 +1,4 @@
-// data init, data pack, sql, log: the data folder's tables from the command line.
+// data init, data pack, data repair, sql, log: the data folder's tables from the command line.
 
 #include "cli/command.h"
 #include "datastore/core/changelog.h"
@@ -59,6 +59,13 @@ int data(const QStringList& a) {
         for (const QString& table : tables)
             if (auto s = PackTable(table); !s)
                 return failed(s);
+        return ExitOk;
+    }
+    if (a.size() == 2 && a[0] == QLatin1String("repair")) {
+        auto r = RepairTable(a[1]);
+        if (!r)
+            return failed(r.status());
+        out() << *r << Qt::endl;
         return ExitOk;
     }
     return usageError(QStringLiteral("data"));
@@ -154,7 +161,7 @@ int log(const QStringList& a) {
 }
 
 const Registration registration{
-    {QStringLiteral("data"), QStringLiteral("data init | data pack [TABLE...]"), data},
+    {QStringLiteral("data"), QStringLiteral("data init | data pack [TABLE...] | data repair TABLE"), data},
     {QStringLiteral("sql"), QStringLiteral("sql \"SELECT ...\" | sql --write \"STATEMENT\""), sql},
     {QStringLiteral("log"), QStringLiteral("log TEXT"), log},
 };

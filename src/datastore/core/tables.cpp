@@ -3,7 +3,10 @@
 #include "platform/dbase/table.h"
 #include "startup/core/appstate.h"
 #include "startup/core/folders.h"
+#include "startup/core/interaction.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 namespace tolvan {
@@ -75,11 +78,38 @@ dbase::Result<std::unique_ptr<dbase::Database>> openDataStore() {
     return dbase::Database::open(appState().dataFolder);
 }
 
+namespace {
+
+// A table whose creation was cut short by an older build: too short for its header plus one
+// record, so it holds no record and nothing is lost by making it again.
+bool unfinishedTable(const QString& path, const TableLayout& layout) {
+    if (dbase::Table::open(path, dbase::Table::ReadOnly))
+        return false;
+    int recordLength = 1;
+    for (const Field& f : layout.fields)
+        recordLength += f.width;
+    const qint64 headerLength = dbase::kHeaderSize + qint64(dbase::kDescriptorSize) * layout.fields.size() + 1;
+    return QFileInfo(path).size() < headerLength + recordLength;
+}
+
+}  // namespace
+
 dbase::Status CreateMissingTables() {
     const QString folder = appState().dataFolder;
     for (const TableLayout& t : tableLayouts()) {
-        if (QFileInfo::exists(tableFile(folder, t.name)))
-            continue;
+        const QString existing = tableFile(folder, t.name);
+        if (QFileInfo::exists(existing)) {
+            if (!unfinishedTable(existing, t))
+                continue;
+            if (!QFile::remove(existing))
+                return dbase::Error{existing, -1,
+                                    QStringLiteral("tabela neterminata nu poate fi inlocuita")};
+            Mesaj(QStringLiteral("Atentie"),
+                  QStringLiteral("Tabela %1 era neterminata (o creare intrerupta) si nu avea nicio "
+                                 "inregistrare; a fost creata din nou.")
+                      .arg(QFileInfo(existing).fileName()),
+                  ButtonOk, KindWarning);
+        }
         if (auto s = dbase::Table::create(folder + QLatin1Char('/') + t.name +
                                               QStringLiteral(".dbf"),
                                           t.fields);
@@ -87,6 +117,22 @@ dbase::Status CreateMissingTables() {
             return s;
     }
     return {};
+}
+
+dbase::Result<QString> RepairTable(const QString& name) {
+    const QString path = tableFile(appState().dataFolder, name);
+    if (!QFileInfo::exists(path))
+        return dbase::Error{path, -1, QStringLiteral("tabela nu exista")};
+    auto r = dbase::repair(path, appState().programFolder + QStringLiteral("/Old"));
+    if (!r)
+        return r.error();
+    return QStringLiteral("Tabela %1 a fost reparata: %2 inregistrari pastrate din %3 declarate; "
+                          "%4 octeti in plus au ramas doar in copia originalului %5")
+        .arg(QFileInfo(path).fileName())
+        .arg(r->kept)
+        .arg(r->declared)
+        .arg(qMax<qint64>(0, r->bytesSetAside))
+        .arg(QDir::toNativeSeparators(r->backupPath));
 }
 
 }  // namespace tolvan

@@ -39,7 +39,13 @@ QString tableFile(const QString& folder, const QString& name);
 dbase::Result<std::unique_ptr<dbase::Database>> openDataStore();
 
 // Creates every table of tableLayouts() whose file is missing from appState().dataFolder.
-// An existing file is never touched, whatever its layout.
+// An existing table is never touched, whatever its layout; only a file too short to hold a
+// record (a creation cut short) is made again, with a warning.
 dbase::Status CreateMissingTables();
+
+// `tolvan-cli data repair TABLE`: a table whose header disagrees with the file is rewritten
+// with the records the header covers, after a copy of the original goes to the Old folder.
+// Returns the text to show.
+dbase::Result<QString> RepairTable(const QString& name);
 
 }  // namespace tolvan
