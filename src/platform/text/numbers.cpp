@@ -32,9 +32,42 @@ QString formatFixed(double value, int decimals) {
     return s;
 }
 
+namespace {
+
+// Digits with an optional "." part and exponent: QLocale::c() alone would also take ","
+// as a grouping mark anywhere ("0,004" is 4 to it), so the shape is checked first.
+bool plainNumberShape(const QString& t) {
+    qsizetype i = 0;
+    const qsizetype n = t.size();
+    const auto digitsFrom = [&](qsizetype& at) {
+        const qsizetype start = at;
+        while (at < n && t[at] >= u'0' && t[at] <= u'9') ++at;
+        return at - start;
+    };
+    if (i < n && (t[i] == u'+' || t[i] == u'-'))
+        ++i;
+    qsizetype digits = digitsFrom(i);
+    if (i < n && t[i] == u'.') {
+        ++i;
+        digits += digitsFrom(i);
+    }
+    if (digits == 0)
+        return false;
+    if (i < n && (t[i] == u'e' || t[i] == u'E')) {
+        ++i;
+        if (i < n && (t[i] == u'+' || t[i] == u'-'))
+            ++i;
+        if (digitsFrom(i) == 0)
+            return false;
+    }
+    return i == n;
+}
+
+}  // namespace
+
 std::optional<double> parseNumber(const QString& text) {
     const QString t = text.trimmed();
-    if (t.isEmpty())
+    if (!plainNumberShape(t))
         return std::nullopt;
     bool ok = false;
     const double v = QLocale::c().toDouble(t, &ok);

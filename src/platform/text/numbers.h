@@ -15,7 +15,8 @@ QString formatShortest(double value, int maxDecimals = 10);
 QString formatFixed(double value, int decimals);
 
 // A whole text read as a number with "." decimals (leading/trailing blanks allowed);
-// nullopt when it is not a number.
+// nullopt when it is not a number. There is no grouping mark: "1,234" and "0,004" are
+// not numbers.
 std::optional<double> parseNumber(const QString& text);
 
 }  // namespace tolvan::text

@@ -45,3 +45,28 @@ TEST(Numbers, FixedAndParse) {
     EXPECT_FALSE(parseNumber("5,5").has_value());
     EXPECT_FALSE(parseNumber("").has_value());
 }
+
+// "." is the only mark a number may carry; QLocale::c() on its own takes "," as grouping.
+TEST(Numbers, ParseTakesOnlyPlainNumbers) {
+    const struct {
+        const char* text;
+        std::optional<double> want;
+    } cases[] = {
+        {"0.004", 0.004},   {"1234", 1234},      {"-3.25", -3.25},   {"+7", 7},
+        {" 60 ", 60},       {"5.", 5},           {".5", 0.5},        {"1e3", 1000},
+        {"2.5E-2", 0.025},  {"0", 0},
+        {"0,004", {}},      {"1,234", {}},       {"1,234.5", {}},    {"5,5", {}},
+        {"1 234", {}},      {"1.234.567", {}},   {"12a", {}},        {"abc", {}},
+        {"", {}},           {"  ", {}},          {".", {}},          {"-", {}},
+        {"1e", {}},         {"e5", {}},          {"inf", {}},        {"nan", {}},
+        {"0x10", {}},       {"1,", {}},          {",5", {}},         {"--1", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const auto got = parseNumber(QString::fromLatin1(c.text));
+        ASSERT_EQ(got.has_value(), c.want.has_value());
+        if (c.want) {
+            EXPECT_DOUBLE_EQ(*got, *c.want);
+        }
+    }
+}
