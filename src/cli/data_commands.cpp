@@ -25,6 +25,8 @@ int failed(const dbase::Status& s) {
 // The start-up's data steps, in its order: create, trim the log, templates, upgrade, the
 // daily pack, counters.
 int dataInit() {
+    // Before anything opens the tables, so a damaged copy cannot stop the steps.
+    RemoveFormerPaymentsTable();
     if (auto s = CreateMissingTables(); !s)
         return failed(s);
     if (auto s = PurgeChangeLog(); !s)
@@ -38,8 +40,9 @@ int dataInit() {
     const QString kConst = QStringLiteral("CONST");
     if (ReadSettingNumber(kConst, QStringLiteral("LASTPACK")) / 10000 != today) {
         // Stored first, as at start-up: a pack that fails is not retried the same day.
-        if (!WriteSettingNumber(kConst, QStringLiteral("LASTPACK"), today * 10000)) {
-            err() << "Nu pot scrie in fisierul de setari." << Qt::endl;
+        QString error;
+        if (!WriteSettingNumber(kConst, QStringLiteral("LASTPACK"), today * 10000, &error)) {
+            err() << "Nu pot scrie in fisierul de setari: " << error << Qt::endl;
             return ExitRefused;
         }
         for (const QString& table : tableList())

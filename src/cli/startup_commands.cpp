@@ -44,20 +44,24 @@ int check(const QStringList& a) {
 }
 
 int counter(const QStringList& a) {
-    if (a.size() == 2 && a[0] == QLatin1String("next")) {
-        out() << NextCounter(a[1]) << "\n";
-        return ExitOk;
-    }
-    if (a.size() == 2 && a[0] == QLatin1String("peek")) {
-        out() << PeekCounter(a[1]) << "\n";
+    if (a.size() == 2 && (a[0] == QLatin1String("next") || a[0] == QLatin1String("peek"))) {
+        QString error;
+        const QString value =
+            a[0] == QLatin1String("next") ? NextCounter(a[1], &error) : PeekCounter(a[1], &error);
+        if (value.isEmpty()) {
+            err() << error << Qt::endl;
+            return ExitRefused;
+        }
+        out() << value << "\n";
         return ExitOk;
     }
     if (a.size() == 3 && a[0] == QLatin1String("set")) {
         const auto value = text::parseNumber(a[2]);
         if (!value || *value != std::floor(*value))
             return usageError(QStringLiteral("counter"));
-        if (!SetCounter(a[1], static_cast<qint64>(*value))) {
-            err() << "Nu pot scrie in fisierul de setari." << Qt::endl;
+        QString error;
+        if (!SetCounter(a[1], static_cast<qint64>(*value), &error)) {
+            err() << "Nu pot scrie in fisierul de setari: " << error << Qt::endl;
             return ExitRefused;
         }
         return ExitOk;
@@ -71,8 +75,9 @@ int setting(const QStringList& a) {
         return ExitOk;
     }
     if (a.size() == 4 && a[0] == QLatin1String("set")) {
-        if (!WriteSetting(a[1], a[2], a[3])) {
-            err() << "Nu pot scrie in fisierul de setari." << Qt::endl;
+        QString error;
+        if (!WriteSetting(a[1], a[2], a[3], &error)) {
+            err() << "Nu pot scrie in fisierul de setari: " << error << Qt::endl;
             return ExitRefused;
         }
         return ExitOk;
@@ -86,8 +91,9 @@ int machine(const QStringList& a) {
         return ExitOk;
     }
     if (a.size() == 3 && a[0] == QLatin1String("set")) {
-        if (!WriteMachineSetting(a[1], a[2])) {
-            err() << "Nu pot scrie in fisierul de setari al calculatorului." << Qt::endl;
+        QString error;
+        if (!WriteMachineSetting(a[1], a[2], &error)) {
+            err() << "Nu pot scrie in fisierul de setari al calculatorului: " << error << Qt::endl;
             return ExitRefused;
         }
         return ExitOk;

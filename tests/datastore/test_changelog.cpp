@@ -92,7 +92,8 @@ TEST_F(StoreTest, ReadChangeLogIsOldestFirst) {
     EXPECT_EQ(r->at(1).operatorName, QStringLiteral("PC - ana"));
 }
 
-TEST_F(StoreTest, ResyncSetsEachCounterToTheLargestIdPlusOne) {
+// Forward only: a higher counter may belong to rows another process is adding right now.
+TEST_F(StoreTest, ResyncRaisesEachCounterToTheLargestIdPlusOne) {
     exec(QStringLiteral("INSERT INTO Contract (IDCON) VALUES (57), (3)"));
     exec(QStringLiteral("INSERT INTO Parcele (IDPARC) VALUES (900), (NULL)"));
     exec(QStringLiteral("INSERT INTO Plati2 (IDPLATA) VALUES (12)"));
@@ -103,7 +104,7 @@ TEST_F(StoreTest, ResyncSetsEachCounterToTheLargestIdPlusOne) {
     SetCounter(QStringLiteral("DISPOZITIE"), 77);
 
     ASSERT_TRUE(ResyncCounters().ok());
-    EXPECT_EQ(PeekCounter(QStringLiteral("IDCON")), QStringLiteral("58"));
+    EXPECT_EQ(PeekCounter(QStringLiteral("IDCON")), QStringLiteral("5000"));
     EXPECT_EQ(PeekCounter(QStringLiteral("IDPARC")), QStringLiteral("901"));
     EXPECT_EQ(PeekCounter(QStringLiteral("IDLOG")), QStringLiteral("1"));
     EXPECT_EQ(PeekCounter(QStringLiteral("IDPLATA")), QStringLiteral("1"));

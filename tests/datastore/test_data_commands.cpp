@@ -57,6 +57,25 @@ TEST_F(CliTest, InitCreatesUpgradesPacksAndAlignsCounters) {
     EXPECT_EQ(PeekCounter(QStringLiteral("IDCON")), QStringLiteral("58"));
 }
 
+// The old payments table is only ever deleted; the steps before the upgrade open every table
+// of the folder, so a damaged copy must be gone before them.
+TEST_F(CliTest, InitIsNotStoppedByADamagedOldPaymentsTable) {
+    ASSERT_EQ(cli({QStringLiteral("data"), QStringLiteral("init")}).code, 0);
+    ASSERT_EQ(cli({QStringLiteral("log"), QStringLiteral("Pornire Tolvan")}).code, 0);
+    for (const char* name : {"Plati.dbf", "PLATI.DBF"}) {
+        SCOPED_TRACE(name);
+        QFile plati(data + QLatin1Char('/') + QLatin1String(name));
+        ASSERT_TRUE(plati.open(QIODevice::WriteOnly));
+        plati.write(QByteArray("\x03garbage, not a table\xff\x00\x1a", 25));
+        plati.close();
+        const CliRun r = cli({QStringLiteral("data"), QStringLiteral("init")});
+        EXPECT_EQ(r.code, 0) << r.err.toStdString();
+        EXPECT_FALSE(QFile::exists(plati.fileName()));
+    }
+    const CliRun r = cli({QStringLiteral("sql"), QStringLiteral("SELECT ACTIUNE FROM Log")});
+    EXPECT_EQ(r.out, QStringLiteral("ACTIUNE\r\nPornire Tolvan\r\n"));
+}
+
 TEST_F(CliTest, SqlPrintsCsvWithAHeader) {
     ASSERT_EQ(cli({QStringLiteral("data"), QStringLiteral("init")}).code, 0);
     ASSERT_EQ(cli({QStringLiteral("sql"), QStringLiteral("--write"),

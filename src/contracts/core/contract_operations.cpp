@@ -300,7 +300,7 @@ ContractValidation ValidateContract(dbase::Database& db, qint64 editedId, const 
 }
 
 OperationResult AddContract(dbase::Database& db, const Contract& record) {
-    auto id = NewId(QStringLiteral("IDCON"));
+    auto id = NewId(db, QStringLiteral("IDCON"));
     if (!id)
         return OperationResult::fail(errorText(id.error()));
     Contract c = record;
@@ -414,7 +414,7 @@ OperationResult DuplicateContract(dbase::Database& db, qint64 idcon) {
     if (!parcels)
         return OperationResult::fail(errorText(parcels.error()));
 
-    auto newId = NewId(QStringLiteral("IDCON"));
+    auto newId = NewId(db, QStringLiteral("IDCON"));
     if (!newId)
         return OperationResult::fail(errorText(newId.error()));
     dbase::Transaction tx(db);
@@ -429,7 +429,7 @@ OperationResult DuplicateContract(dbase::Database& db, qint64 idcon) {
     const int idconColumn = parcels->columnIndex(QStringLiteral("IDCON"));
     const int idparcColumn = parcels->columnIndex(QStringLiteral("IDPARC"));
     for (int i = 0; i < parcels->rowCount(); ++i) {
-        auto idparc = NewId(QStringLiteral("IDPARC"));
+        auto idparc = NewId(db, QStringLiteral("IDPARC"));
         if (!idparc)
             return OperationResult::fail(errorText(idparc.error()));
         QVariantList row = parcels->row(i);

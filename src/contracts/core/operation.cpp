@@ -1,6 +1,7 @@
 #include "contracts/core/operation.h"
 
 #include "datastore/core/changelog.h"
+#include "datastore/core/ids.h"
 
 #include "platform/text/numbers.h"
 #include "startup/core/appstate.h"
@@ -25,14 +26,12 @@ std::optional<double> EntryNumber(const QString& text, int integerDigits, bool a
     return *value;
 }
 
-dbase::Result<qint64> NewId(const QString& counter) {
-    const QString id = NextCounter(counter);
-    bool ok = false;
-    const qint64 value = id.toLongLong(&ok);
-    if (!ok)
-        return dbase::Error{settingsFilePath(), -1,
-                            QStringLiteral("contorul %1 nu poate fi citit").arg(counter)};
-    return value;
+dbase::Result<qint64> NewId(dbase::Database& db, const QString& counter) {
+    for (const IdColumn& id : idColumns())
+        if (id.column.compare(counter, Qt::CaseInsensitive) == 0)
+            return NextId(db, id.table, id.column);
+    return dbase::Error{settingsFilePath(), -1,
+                        QStringLiteral("contorul %1 nu numeroteaza o tabela").arg(counter)};
 }
 
 dbase::Status AppendLogRow(dbase::Database& db, const QString& action) {

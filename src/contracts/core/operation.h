@@ -60,8 +60,9 @@ QString WrittenContractPath(qint64 idcon);
 // number, is negative where no minus is allowed, or has more integer digits than the field.
 std::optional<double> EntryNumber(const QString& text, int integerDigits, bool allowMinus = false);
 
-// A new id from the counter of that name, or an error when the settings file cannot be
-// locked or written.
-dbase::Result<qint64> NewId(const QString& counter);
+// A new id from the counter of that name (IDCON, IDPARC, IDLOG, IDPLATA), above every id
+// of its table as `db` sees it (NextId); an error when the settings file cannot be locked,
+// read or written or the counter is not a whole number.
+dbase::Result<qint64> NewId(dbase::Database& db, const QString& counter);
 
 }  // namespace tolvan

@@ -218,7 +218,7 @@ OperationResult AddParcel(dbase::Database& db, qint64 idcon, const Parcel& recor
     if (!contract)
         return OperationResult::fail(errorText(contract.error()));
     const bool rebuild = askRebuildWrittenContract(idcon, QStringLiteral("Adaugare Suprafata"));
-    auto id = NewId(QStringLiteral("IDPARC"));
+    auto id = NewId(db, QStringLiteral("IDPARC"));
     if (!id)
         return OperationResult::fail(errorText(id.error()));
     Parcel p = record;

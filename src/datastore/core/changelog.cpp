@@ -1,5 +1,6 @@
 #include "datastore/core/changelog.h"
 
+#include "datastore/core/ids.h"
 #include "datastore/core/tables.h"
 #include "startup/core/appstate.h"
 #include "startup/core/settings.h"
@@ -24,14 +25,14 @@ Status missingLog() {
 Status LogAction(dbase::Database& db, const QString& action) {
     if (!db.hasTable(kLog))
         return missingLog();
-    const QString id = NextCounter(QStringLiteral("IDLOG"));
-    if (id.isEmpty())
-        return Error{settingsFilePath(), -1, QStringLiteral("contorul IDLOG nu poate fi citit")};
+    const auto id = NextId(db, kLog, QStringLiteral("IDLOG"));
+    if (!id)
+        return id.error();
     const QDateTime now = QDateTime::currentDateTime();
     return db.exec(
         QStringLiteral("INSERT INTO Log (IDLOG, DATAL, ORA, ACTIUNE, UTILIZATOR) "
                        "VALUES (?, ?, ?, ?, ?)"),
-        {id.toLongLong(), now.date(), now.time().toString(QStringLiteral("HH:mm:ss")), action,
+        {*id, now.date(), now.time().toString(QStringLiteral("HH:mm:ss")), action,
          appState().operatorName});
 }
 

@@ -25,7 +25,11 @@ void show(const dbase::Status& s) {
 }  // namespace
 
 void connectDataStore(StartupServices& services) {
-    services.createMissingTables = [](QString* error) { return report(CreateMissingTables(), error); };
+    services.createMissingTables = [](QString* error) {
+        // The first data step: the later ones open every table of the folder.
+        RemoveFormerPaymentsTable();
+        return report(CreateMissingTables(), error);
+    };
     services.purgeChangeLog = [] { show(PurgeChangeLog()); };
     services.upgradeDatabase = [&services](QString* error) {
         return report(UpgradeDatabase([&services] {

@@ -1,5 +1,6 @@
 #include "datastore/core/upgrade.h"
 
+#include "datastore/core/ids.h"
 #include "datastore/core/tables.h"
 #include "platform/text/numbers.h"
 #include "startup/core/appstate.h"
@@ -88,8 +89,9 @@ Status migrateContracte(Database& db) {
         return rows.error();
     ProgressScope progress(QStringLiteral("Actualizare versiune..."), rows->rowCount());
 
-    if (!SetCounter(QStringLiteral("IDCON"), 1))
-        return Error{settingsFilePath(), -1, QStringLiteral("contorul IDCON nu poate fi scris")};
+    QString error;
+    if (!SetCounter(QStringLiteral("IDCON"), 1, &error))
+        return Error{QString(), -1, error};
     // Ids are numbered here and the counters written once at the end: the same figures as
     // taking each from the settings file, without rewriting it for every old row.
     // Contract is new and empty when the old table is met, so ids start at 1; should it hold
@@ -162,9 +164,9 @@ Status migrateContracte(Database& db) {
     (void)db.detach(QStringLiteral("Contracte"));
     if (!QFile::remove(oldFile))
         return Error{oldFile, -1, QStringLiteral("fisierul nu poate fi sters")};
-    if (!SetCounter(QStringLiteral("IDCON"), nextContract) ||
-        !SetCounter(QStringLiteral("IDPARC"), nextParcel))
-        return Error{settingsFilePath(), -1, QStringLiteral("contoarele nu pot fi scrise")};
+    if (!SetCounter(QStringLiteral("IDCON"), nextContract, &error) ||
+        !SetCounter(QStringLiteral("IDPARC"), nextParcel, &error))
+        return Error{QString(), -1, error};
     return {};
 }
 
@@ -233,9 +235,10 @@ Status UpgradeDatabase(const std::function<void()>& deployEmbeddedFiles) {
 
     // 1.
     const qint64 stored = ReadSettingNumber(kConst, QStringLiteral("Versiune"));
+    QString error;
     if (!WriteSettingNumber(kConst, QStringLiteral("Versiune"),
-                            std::llround(kProgramVersion * 10000)))
-        return Error{settingsFilePath(), -1, QStringLiteral("versiunea nu poate fi scrisa")};
+                            std::llround(kProgramVersion * 10000), &error))
+        return Error{QString(), -1, error};
     // 2. to 5.: templates whose older copies no longer fit.
     if (stored < 10094) {
         removeDataFile(QStringLiteral("Cen1.xls"));
@@ -254,8 +257,8 @@ Status UpgradeDatabase(const std::function<void()>& deployEmbeddedFiles) {
         removeDataFile(QStringLiteral("Expirate.xls"));
         deploy();
     }
-    // 6. Before the tables are opened: the former payments table is not migrated.
-    removeDataFile(QStringLiteral("Plati.dbf"));
+    // 6.
+    RemoveFormerPaymentsTable();
 
     auto opened = openDataStore();
     if (!opened)
@@ -370,8 +373,8 @@ Status UpgradeDatabase(const std::function<void()>& deployEmbeddedFiles) {
             continue;
         }
         if (step.fill &&
-            !WriteSetting(kConst, kPendingStep, QString::number(step.number)))
-            return Error{settingsFilePath(), -1, QStringLiteral("setarile nu pot fi scrise")};
+            !WriteSetting(kConst, kPendingStep, QString::number(step.number), &error))
+            return Error{QString(), -1, error};
         if (auto s = step.alter(); !s)
             return s;
         if (step.fill) {
@@ -382,6 +385,8 @@ Status UpgradeDatabase(const std::function<void()>& deployEmbeddedFiles) {
     }
     return {};
 }
+
+void RemoveFormerPaymentsTable() { removeDataFile(QStringLiteral("Plati.dbf")); }
 
 Status WidenField(Database& db, const QString& table, const QString& column, int newWidth) {
     return db.widenField(table, column, newWidth);
@@ -400,27 +405,18 @@ Status ResyncCounters() {
         return opened.error();
     Database& db = **opened;
     Status first;
-    const std::pair<const char*, const char*> pairs[] = {
-        {"Contract", "IDCON"}, {"Parcele", "IDPARC"}, {"Log", "IDLOG"}, {"Plati2", "IDPLATA"}};
-    for (const auto& [table, column] : pairs) {
-        const QString col = QLatin1String(column);
-        if (!db.hasTable(QLatin1String(table))) {
+    for (const IdColumn& id : idColumns()) {
+        auto largest = LargestId(db, id);
+        if (!largest) {
             if (first)
-                first = Error{tableFile(appState().dataFolder, QLatin1String(table)), -1,
-                              QStringLiteral("tabela lipseste")};
+                first = largest.error();
             continue;
         }
-        auto max = db.scalar(QStringLiteral("SELECT MAX(%1) AS NRXX FROM %2").arg(col, QLatin1String(table)));
-        if (!max) {
-            if (first)
-                first = max.error();
-            continue;
-        }
-        bool ok = false;
-        const double value = max->isNull() ? 0 : max->toDouble(&ok);
-        const qint64 largest = ok && std::isfinite(value) ? qint64(value) : 0;
-        if (!SetCounter(col, largest + 1) && first)
-            first = Error{settingsFilePath(), -1, QStringLiteral("contorul %1 nu poate fi scris").arg(col)};
+        // Only ever forward: a lower counter would hand out ids again, and a higher one
+        // may belong to rows another process is adding right now, not yet visible here.
+        QString error;
+        if (!RaiseCounter(id.column, *largest + 1, &error) && first)
+            first = Error{QString(), -1, error};
     }
     return first;
 }

@@ -48,6 +48,11 @@ dbase::Result<UpgradeProbes> ProbeDatabase(dbase::Database& db);
 // appState().dataFolder and its settings file.
 dbase::Status UpgradeDatabase(const std::function<void()>& deployEmbeddedFiles);
 
+// Deletes the former payments table (Plati.dbf, never migrated) without opening it. Run
+// before the first step that opens the data folder's tables: every .dbf of the folder is
+// attached then, and a damaged copy of this one would stop the start.
+void RemoveFormerPaymentsTable();
+
 // Gives a character column a new width, keeping its data; the table must be open nowhere
 // else.
 dbase::Status WidenField(dbase::Database& db, const QString& table, const QString& column,
@@ -57,8 +62,9 @@ dbase::Status WidenField(dbase::Database& db, const QString& table, const QStrin
 // is open elsewhere.
 dbase::Status PackTable(const QString& table);
 
-// Sets IDCON, IDPARC, IDLOG and IDPLATA to the largest id of their table plus 1. A table
-// that cannot be read leaves its counter as it was; the first such error is returned.
+// Raises IDCON, IDPARC, IDLOG and IDPLATA to the largest id of their table plus 1 when they
+// are lower; a counter is never moved back. A table that cannot be read leaves its counter
+// as it was; the first error is returned.
 dbase::Status ResyncCounters();
 
 // The old parcel text split into number and detail: "123/4" -> 123 and "4", "7 A" -> 7 and

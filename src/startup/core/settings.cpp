@@ -9,12 +9,15 @@
 #include <QFileInfo>
 #include <QMutex>
 #include <QMutexLocker>
-#include <QSaveFile>
+#include <QRandomGenerator>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstring>
 
 namespace tolvan {
 
@@ -139,29 +142,119 @@ struct IniLines {
     }
 };
 
-// Reads the whole file; an absent file is an empty one, an unreadable one is an error.
-std::optional<IniLines> load(const QString& path) {
-    QFile file(path);
-    if (!file.exists())
-        return IniLines{};
-    if (!file.open(QIODevice::ReadOnly))
+QString systemError(int code) { return QString::fromLocal8Bit(std::strerror(code)); }
+
+QString fileError(const QString& path, const char* what, int code) {
+    return QStringLiteral("%1: fisierul %2 (%3)").arg(path, QLatin1String(what), systemError(code));
+}
+
+void setError(QString* error, const QString& text) {
+    if (error)
+        *error = text;
+}
+
+// Reads the whole file; an absent file is an empty one, any other failure is an error (a
+// file that exists but cannot be read must never be replaced by an almost empty one).
+std::optional<IniLines> load(const QString& path, QString* error = nullptr) {
+    const QByteArray name = QFile::encodeName(path);
+    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT)
+            return IniLines{};
+        setError(error, fileError(path, "nu poate fi citit", errno));
         return std::nullopt;
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return std::nullopt;
+    }
+    QByteArray bytes;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            const int code = errno;
+            ::close(fd);
+            setError(error, fileError(path, "nu poate fi citit", code));
+            return std::nullopt;
+        }
+        if (n == 0)
+            break;
+        bytes.append(buffer, n);
+    }
+    ::close(fd);
     return IniLines::parse(bytes);
 }
 
-bool save(const QString& path, const IniLines& ini) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    const QByteArray bytes = ini.serialize();
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
+bool writeAll(int fd, const QByteArray& bytes) {
+    const char* at = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, at, size_t(left));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return false;
+        if (n == 0) {
+            errno = EIO;
+            return false;
+        }
+        at += n;
+        left -= n;
+    }
+    return true;
+}
+
+// The new text goes to a temporary file in the same folder, is flushed to the disk and
+// renamed over the old file, and the folder is flushed so the rename itself survives a power
+// cut. Any failure (a full disk, a read-only folder) leaves the old file as it was.
+bool save(const QString& path, const IniLines& ini, QString* error) {
+    const QByteArray target = QFile::encodeName(path);
+    QByteArray temporary;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        // Random rather than the process id: workstations sharing the folder have their
+        // own process ids.
+        temporary = target + '.' +
+                    QByteArray::number(QRandomGenerator::global()->generate64(), 36) + ".tmp";
+        fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST)
+            break;
+    }
+    if (fd < 0) {
+        setError(error, fileError(path, "nu poate fi scris", errno));
         return false;
     }
-    return file.commit();
+    const auto fail = [&](int code) {
+        if (fd >= 0)
+            ::close(fd);
+        ::unlink(temporary.constData());
+        setError(error, fileError(path, "nu poate fi scris", code));
+        return false;
+    };
+    // The replacement keeps the permissions of the file it replaces.
+    struct stat old = {};
+    if (::stat(target.constData(), &old) == 0 && ::fchmod(fd, old.st_mode & 07777) != 0)
+        return fail(errno);
+    if (!writeAll(fd, ini.serialize()) || ::fsync(fd) != 0)
+        return fail(errno);
+    const int closed = ::close(fd);
+    fd = -1;
+    if (closed != 0)  // network file systems report a failed write at close
+        return fail(errno);
+    if (::rename(temporary.constData(), target.constData()) != 0)
+        return fail(errno);
+    const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
+    const int dir = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        // Some file systems cannot flush a folder (EINVAL); the file itself is on the disk.
+        const int synced = ::fsync(dir);
+        const int code = errno;
+        ::close(dir);
+        if (synced != 0 && code != EINVAL && code != ENOTSUP) {
+            setError(error, fileError(path, "nu poate fi scris", code));
+            return false;
+        }
+    }
+    return true;
 }
 
 // fcntl locks belong to the process, so threads of one process are kept apart here.
@@ -174,11 +267,14 @@ QMutex& processLock() {
 // locked because the settings file itself is replaced by a rename on every write.
 class FileLock {
 public:
-    explicit FileLock(const QString& path) : m_guard(&processLock()) {
-        const QByteArray name = QFile::encodeName(path + QStringLiteral(".lck"));
+    explicit FileLock(const QString& path)
+        : m_guard(&processLock()), m_path(path + QStringLiteral(".lck")) {
+        const QByteArray name = QFile::encodeName(m_path);
         m_fd = ::open(name.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-        if (m_fd < 0)
+        if (m_fd < 0) {
+            m_errno = errno;
             return;
+        }
         struct flock fl = {};
         fl.l_type = F_WRLCK;
         fl.l_whence = SEEK_SET;
@@ -187,6 +283,7 @@ public:
             rc = ::fcntl(m_fd, F_SETLKW, &fl);
         } while (rc < 0 && errno == EINTR);
         if (rc < 0) {
+            m_errno = errno;
             ::close(m_fd);
             m_fd = -1;
         }
@@ -199,11 +296,40 @@ public:
     FileLock& operator=(const FileLock&) = delete;
 
     bool locked() const { return m_fd >= 0; }
+    QString error() const { return fileError(m_path, "nu poate fi blocat", m_errno); }
 
 private:
     QMutexLocker<QMutex> m_guard;
+    QString m_path;
     int m_fd = -1;
+    int m_errno = 0;
 };
+
+enum class Change { None, Write, Fail };
+
+// The locked read-modify-write every writer goes through: `change` edits the lines (or
+// reports an error in `error`), and the file is replaced only when it asks for it.
+bool lockedUpdate(const QString& path, const std::function<Change(IniLines&, QString*)>& change,
+                  QString* error) {
+    if (path.isEmpty() || QFileInfo(path).fileName().isEmpty()) {
+        setError(error, QStringLiteral("Calea fisierului de setari nu este stabilita"));
+        return false;
+    }
+    FileLock lock(path);
+    if (!lock.locked()) {
+        setError(error, lock.error());
+        return false;
+    }
+    auto ini = load(path, error);
+    if (!ini)
+        return false;
+    switch (change(*ini, error)) {
+    case Change::None: return true;
+    case Change::Fail: return false;
+    case Change::Write: break;
+    }
+    return save(path, *ini, error);
+}
 
 QString singleLine(QString value) {
     value.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
@@ -226,17 +352,23 @@ QString fixedToText(qint64 value) {
     return negative ? u'-' + text : text;
 }
 
-// A counter's value from its stored text: absent, below 1 or not a number counts as 1.
-qint64 counterValue(const std::optional<QString>& stored) {
-    if (!stored)
+const QString kIndexSection = QStringLiteral("INDEX");
+
+// A counter's value from its stored text: absent, empty or below 1 counts as 1. Anything
+// that is not a whole number is an error: handing out 1 for it would repeat ids in use.
+std::optional<qint64> counterValue(const QString& path, const QString& name,
+                                   const std::optional<QString>& stored, QString* error) {
+    if (!stored || stored->trimmed().isEmpty())
         return 1;
     const auto number = text::parseNumber(*stored);
-    if (!number || !std::isfinite(*number) || *number < 1 || *number >= 9.0e15)
-        return 1;
-    return qint64(*number);
+    if (!number || !std::isfinite(*number) || *number != std::floor(*number) ||
+        *number >= 9.0e15) {
+        setError(error, QStringLiteral("%1: contorul %2 nu este un numar intreg (\"%3\")")
+                            .arg(path, name, stored->trimmed()));
+        return std::nullopt;
+    }
+    return *number < 1 ? 1 : qint64(*number);
 }
-
-const QString kIndexSection = QStringLiteral("INDEX");
 
 }  // namespace
 
@@ -249,27 +381,26 @@ QString IniFile::read(const QString& section, const QString& key) const {
     return ini->value(section, key).value_or(QString());
 }
 
-bool IniFile::write(const QString& section, const QString& key, const QString& value) {
+bool IniFile::write(const QString& section, const QString& key, const QString& value,
+                    QString* error) {
     const QString line = singleLine(value);
-    return update(section, key, [&](const std::optional<QString>&) { return line; });
+    return update(section, key, [&](const std::optional<QString>&) { return line; }, error);
 }
 
 bool IniFile::update(
     const QString& section, const QString& key,
-    const std::function<std::optional<QString>(const std::optional<QString>&)>& change) {
-    if (m_path.isEmpty() || QFileInfo(m_path).fileName().isEmpty())
-        return false;
-    FileLock lock(m_path);
-    if (!lock.locked())
-        return false;
-    auto ini = load(m_path);
-    if (!ini)
-        return false;
-    const auto next = change(ini->value(section, key));
-    if (!next)
-        return true;
-    ini->set(section, key, singleLine(*next));
-    return save(m_path, *ini);
+    const std::function<std::optional<QString>(const std::optional<QString>&)>& change,
+    QString* error) {
+    return lockedUpdate(
+        m_path,
+        [&](IniLines& ini, QString*) {
+            const auto next = change(ini.value(section, key));
+            if (!next)
+                return Change::None;
+            ini.set(section, key, singleLine(*next));
+            return Change::Write;
+        },
+        error);
 }
 
 QStringList IniFile::sections() const {
@@ -316,8 +447,9 @@ QString ReadSetting(const QString& section, const QString& key) {
     return IniFile(settingsFilePath()).read(section, key);
 }
 
-bool WriteSetting(const QString& section, const QString& key, const QString& value) {
-    return IniFile(settingsFilePath()).write(section, key, value);
+bool WriteSetting(const QString& section, const QString& key, const QString& value,
+                  QString* error) {
+    return IniFile(settingsFilePath()).write(section, key, value, error);
 }
 
 qint64 ReadSettingNumber(const QString& section, const QString& key) {
@@ -331,41 +463,91 @@ qint64 ReadSettingNumber(const QString& section, const QString& key) {
     return qint64(scaled);
 }
 
-bool WriteSettingNumber(const QString& section, const QString& key, qint64 value) {
-    return WriteSetting(section, key, fixedToText(value));
+bool WriteSettingNumber(const QString& section, const QString& key, qint64 value,
+                        QString* error) {
+    return WriteSetting(section, key, fixedToText(value), error);
 }
 
 QString ReadMachineSetting(const QString& key) {
     return IniFile(machineSettingsFilePath()).read(QString::number(kProductNumber), key);
 }
 
-bool WriteMachineSetting(const QString& key, const QString& value) {
+bool WriteMachineSetting(const QString& key, const QString& value, QString* error) {
     // The per-user configuration folder may not exist yet on a new computer. The data
     // folder is never created here: a missing one may be an unmounted share.
-    if (!appState().windowsFolder.isEmpty() && !QDir().mkpath(appState().windowsFolder))
+    if (!appState().windowsFolder.isEmpty() && !QDir().mkpath(appState().windowsFolder)) {
+        setError(error,
+                 QStringLiteral("%1: dosarul nu poate fi creat").arg(appState().windowsFolder));
         return false;
-    return IniFile(machineSettingsFilePath()).write(QString::number(kProductNumber), key, value);
+    }
+    return IniFile(machineSettingsFilePath())
+        .write(QString::number(kProductNumber), key, value, error);
 }
 
-QString NextCounter(const QString& name) {
-    qint64 taken = 0;
-    const bool ok = IniFile(settingsFilePath())
-                        .update(kIndexSection, name, [&](const std::optional<QString>& stored) {
-                            taken = counterValue(stored);
-                            return std::optional<QString>(QString::number(taken + 1));
-                        });
-    return ok ? QString::number(taken) : QString();
-}
-
-QString PeekCounter(const QString& name) {
+CounterTaken TakeCounter(const QString& name, const CounterFloor& lowest) {
+    CounterTaken taken;
     const QString path = settingsFilePath();
-    const auto ini = load(path);
-    const auto stored = ini ? ini->value(kIndexSection, name) : std::nullopt;
-    return QString::number(counterValue(stored));
+    const bool ok = lockedUpdate(
+        path,
+        [&](IniLines& ini, QString* error) {
+            const auto value = counterValue(path, name, ini.value(kIndexSection, name), error);
+            if (!value)
+                return Change::Fail;
+            qint64 next = *value;
+            if (lowest) {
+                const auto floor = lowest(error);
+                if (!floor)
+                    return Change::Fail;
+                next = std::max(next, *floor);
+            }
+            taken.value = next;
+            ini.set(kIndexSection, name, QString::number(next + 1));
+            return Change::Write;
+        },
+        &taken.error);
+    if (!ok) {
+        taken.value = 0;
+        if (taken.error.isEmpty())
+            taken.error = QStringLiteral("%1: contorul %2 nu poate fi citit").arg(path, name);
+    }
+    return taken;
 }
 
-bool SetCounter(const QString& name, qint64 value) {
-    return WriteSetting(kIndexSection, name, QString::number(value));
+QString NextCounter(const QString& name, QString* error) {
+    const CounterTaken taken = TakeCounter(name);
+    if (!taken) {
+        setError(error, taken.error);
+        return {};
+    }
+    return QString::number(taken.value);
+}
+
+QString PeekCounter(const QString& name, QString* error) {
+    const QString path = settingsFilePath();
+    const auto ini = load(path, error);
+    if (!ini)
+        return {};
+    const auto value = counterValue(path, name, ini->value(kIndexSection, name), error);
+    return value ? QString::number(*value) : QString();
+}
+
+bool SetCounter(const QString& name, qint64 value, QString* error) {
+    return WriteSetting(kIndexSection, name, QString::number(value), error);
+}
+
+bool RaiseCounter(const QString& name, qint64 value, QString* error) {
+    const QString path = settingsFilePath();
+    return lockedUpdate(
+        path,
+        [&](IniLines& ini, QString*) {
+            // A counter that is not a number is replaced: nothing better is known of it.
+            const auto current = counterValue(path, name, ini.value(kIndexSection, name), nullptr);
+            if (current && *current >= value)
+                return Change::None;
+            ini.set(kIndexSection, name, QString::number(value));
+            return Change::Write;
+        },
+        error);
 }
 
 }  // namespace tolvan

@@ -27,15 +27,18 @@ public:
     QString read(const QString& section, const QString& key) const;
 
     // Creates the file (not its folder) and the section when needed. A line break in the
-    // value becomes a space. False when the file cannot be locked, read or replaced; nothing is
-    // lost then.
-    bool write(const QString& section, const QString& key, const QString& value);
+    // value becomes a space. False when the file cannot be locked, read or replaced (a full
+    // disk, a read-only folder); the old file is then unchanged and `error`, when given,
+    // names the file and the system's reason.
+    bool write(const QString& section, const QString& key, const QString& value,
+               QString* error = nullptr);
 
     // Locked read-modify-write of one key: change() gets the current value (nullopt when
     // absent) and returns the new value, or nullopt to leave the file untouched.
     // False when the file cannot be locked, read or replaced.
     bool update(const QString& section, const QString& key,
-                const std::function<std::optional<QString>(const std::optional<QString>&)>& change);
+                const std::function<std::optional<QString>(const std::optional<QString>&)>& change,
+                QString* error = nullptr);
 
     // Section names as written in the file, in file order, each once.
     QStringList sections() const;
@@ -51,26 +54,42 @@ QString settingsFilePath();
 // appState().windowsFolder + "/VUD.dII"
 QString machineSettingsFilePath();
 
-// Settings file.
+// Settings file. Writers give the reason of a failure in `error` when asked.
 QString ReadSetting(const QString& section, const QString& key);
-bool WriteSetting(const QString& section, const QString& key, const QString& value);
+bool WriteSetting(const QString& section, const QString& key, const QString& value,
+                  QString* error = nullptr);
 // Fixed point with four decimals (value x 10000, rounded); 0 when absent or not a number.
 qint64 ReadSettingNumber(const QString& section, const QString& key);
 // Writes the fixed-point value in the shortest decimal form: 600000 -> "60", 10151 -> "1.0151".
-bool WriteSettingNumber(const QString& section, const QString& key, qint64 value);
+bool WriteSettingNumber(const QString& section, const QString& key, qint64 value,
+                        QString* error = nullptr);
 
 // Machine settings file, always in section "47".
 QString ReadMachineSetting(const QString& key);
-bool WriteMachineSetting(const QString& key, const QString& value);
+bool WriteMachineSetting(const QString& key, const QString& value, QString* error = nullptr);
 
 // Numbering counters in section INDEX of the settings file, taken under the file's lock
 // so two processes (or workstations sharing the data folder) never get the same value.
-// A counter that is absent, below 1 or not a number counts as 1.
-// NextCounter: returns the counter ("1", "2", ...) and stores it plus 1; empty text when
-// the settings file cannot be locked or written (no value was handed out then).
-QString NextCounter(const QString& name);
-// The counter as text, nothing stored.
-QString PeekCounter(const QString& name);
-bool SetCounter(const QString& name, qint64 value);
+// A counter that is absent, empty or below 1 counts as 1; one that is not a whole number
+// is an error, never 1 (that would hand out ids already in use).
+struct CounterTaken {
+    qint64 value = 0;
+    QString error;  // the file and the reason when nothing was handed out
+    explicit operator bool() const { return error.isEmpty(); }
+};
+// Called under the counter's lock: the lowest value that may be handed out (the next id
+// above a table's largest), or nullopt with `error` set.
+using CounterFloor = std::function<std::optional<qint64>(QString* error)>;
+// Returns max(counter, lowest()) and stores it plus 1; nothing is handed out when the file
+// cannot be locked, read or written.
+CounterTaken TakeCounter(const QString& name, const CounterFloor& lowest = {});
+// TakeCounter without a floor, as text ("1", "2", ...); empty text on failure.
+QString NextCounter(const QString& name, QString* error = nullptr);
+// The counter as text, nothing stored; empty text when the file cannot be read or the
+// counter is not a whole number.
+QString PeekCounter(const QString& name, QString* error = nullptr);
+bool SetCounter(const QString& name, qint64 value, QString* error = nullptr);
+// Stores `value` only when the counter is lower (or not a number): counters move forward.
+bool RaiseCounter(const QString& name, qint64 value, QString* error = nullptr);
 
 }  // namespace tolvan

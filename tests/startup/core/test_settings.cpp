@@ -12,8 +12,13 @@
 #include "startup/core/print_qt.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 namespace tolvan {
 namespace {
@@ -21,6 +26,10 @@ namespace {
 QByteArray fileBytes(const QString& path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QString reason(int code) {
+    return QString::fromLocal8Bit(std::strerror(code));
 }
 
 void putBytes(const QString& path, const QByteArray& bytes) {
@@ -126,6 +135,7 @@ TEST_F(SettingsTest, NumbersAreFixedPointWithFourDecimals) {
         {"negative", "-2.25", -22500}, {"not a number", "abc", 0},
         {"comma decimals", "5,5", 0},  {"empty", "", 0},
         {"blanks", " 7 ", 70000},      {"too large", "1e300", 0},
+        {"comma before decimals", "0,004", 0}, {"grouped thousands", "1,234", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -160,19 +170,46 @@ TEST_F(SettingsTest, UnreadableFileIsNotOverwritten) {
     const QString other = appState().dataFolder;
     appState().dataFolder = m_dir.path() + "/odd";
     ASSERT_TRUE(QDir().mkpath(appState().dataFolder + "/Tolvan.set"));
-    EXPECT_FALSE(WriteSetting("CONST", "TIPLOC", "1"));
+    QString error;
+    EXPECT_FALSE(WriteSetting("CONST", "TIPLOC", "1", &error));
+    EXPECT_TRUE(error.contains("/odd/Tolvan.set")) << error.toStdString();
+    EXPECT_TRUE(error.contains(reason(EISDIR))) << error.toStdString();
     EXPECT_EQ(NextCounter("IDCON"), QString());
     EXPECT_TRUE(QFileInfo(appState().dataFolder + "/Tolvan.set").isDir());
     appState().dataFolder = other;
 
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root reads every file";
-    putBytes(settingsPath(), "[CONST]\r\nJUDET=3\r\n");
-    QFile::setPermissions(settingsPath(), QFileDevice::WriteOwner);
-    EXPECT_FALSE(WriteSetting("CONST", "TIPLOC", "1"));
-    EXPECT_EQ(NextCounter("IDCON"), QString());
-    QFile::setPermissions(settingsPath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    EXPECT_EQ(fileBytes(settingsPath()), QByteArray("[CONST]\r\nJUDET=3\r\n"));
+    // Files that exist but cannot be opened, whoever runs the test (root reads any file
+    // whatever its permissions, but not through a link that loops or runs through a file).
+    const QString outside = m_dir.path() + "/plain.txt";
+    putBytes(outside, "x");
+    const struct {
+        const char* name;
+        QString target;
+        int code;
+    } faults[] = {{"link to itself", settingsPath(), ELOOP},
+                  {"link through a file", outside + "/Tolvan.set", ENOTDIR}};
+    for (const auto& f : faults) {
+        SCOPED_TRACE(f.name);
+        QFile::remove(settingsPath());
+        ASSERT_TRUE(QFile::link(f.target, settingsPath()));
+        error.clear();
+        EXPECT_FALSE(WriteSetting("CONST", "TIPLOC", "1", &error));
+        EXPECT_TRUE(error.contains(reason(f.code))) << error.toStdString();
+        EXPECT_EQ(NextCounter("IDCON", &error), QString());
+        EXPECT_EQ(PeekCounter("IDCON"), QString());
+        EXPECT_EQ(QFileInfo(settingsPath()).symLinkTarget(),
+                  QFileInfo(f.target).absoluteFilePath());
+    }
+    QFile::remove(settingsPath());
+
+    if (::geteuid() != 0) {  // permissions stop only other users
+        putBytes(settingsPath(), "[CONST]\r\nJUDET=3\r\n");
+        QFile::setPermissions(settingsPath(), QFileDevice::WriteOwner);
+        EXPECT_FALSE(WriteSetting("CONST", "TIPLOC", "1"));
+        EXPECT_EQ(NextCounter("IDCON"), QString());
+        QFile::setPermissions(settingsPath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        EXPECT_EQ(fileBytes(settingsPath()), QByteArray("[CONST]\r\nJUDET=3\r\n"));
+    }
 }
 
 TEST_F(SettingsTest, NoDataFolderMeansNoWrite) {
@@ -216,6 +253,7 @@ TEST_F(SettingsTest, CountersStartAtOneAndCount) {
     EXPECT_EQ(NextCounter("AVIZ"), "41");
     EXPECT_EQ(PeekCounter("AVIZ"), "42");
 
+    // next empty: not a whole number, reported and nothing stored.
     struct Case {
         const char* name;
         const char* stored;
@@ -223,17 +261,107 @@ TEST_F(SettingsTest, CountersStartAtOneAndCount) {
         const char* after;
     };
     const Case cases[] = {
-        {"zero", "0", "1", "2"},      {"not a number", "x12", "1", "2"},
-        {"negative", "-4", "1", "2"}, {"decimals", "7.0", "7", "8"},
+        {"zero", "0", "1", "2"},
+        {"negative", "-4", "1", "2"},
+        {"whole with decimals", "7.0", "7", "8"},
         {"empty", "", "1", "2"},
+        {"blanks", "  ", "1", "2"},
+        {"not a number", "x12", "", "x12"},
+        {"letters", "abc", "", "abc"},
+        {"fraction", "7.5", "", "7.5"},
+        {"grouped", "1,234", "", "1,234"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(WriteSetting("INDEX", "IDPLATA", c.stored));
         EXPECT_EQ(PeekCounter("IDPLATA"), QString::fromLatin1(c.next));
-        EXPECT_EQ(NextCounter("IDPLATA"), QString::fromLatin1(c.next));
+        QString error;
+        EXPECT_EQ(NextCounter("IDPLATA", &error), QString::fromLatin1(c.next));
         EXPECT_EQ(ReadSetting("INDEX", "IDPLATA"), QString::fromLatin1(c.after));
+        if (*c.next == 0) {
+            EXPECT_TRUE(error.contains("IDPLATA") && error.contains(settingsPath()) &&
+                        error.contains("nu este un numar intreg"))
+                << error.toStdString();
+        } else {
+            EXPECT_EQ(error, QString());
+        }
     }
+}
+
+TEST_F(SettingsTest, CounterFloorRaisesTheValueTakenAndRaiseNeverLowers) {
+    ASSERT_TRUE(SetCounter("IDCON", 5));
+    // The floor is asked under the lock; the larger of the two is handed out.
+    CounterTaken t = TakeCounter("IDCON", [](QString*) { return std::optional<qint64>(58); });
+    ASSERT_TRUE(t) << t.error.toStdString();
+    EXPECT_EQ(t.value, 58);
+    t = TakeCounter("IDCON", [](QString*) { return std::optional<qint64>(3); });
+    EXPECT_EQ(t.value, 59);
+    // A floor that cannot be read hands out nothing and stores nothing.
+    t = TakeCounter("IDCON", [](QString* error) {
+        *error = "tabela nu poate fi citita";
+        return std::optional<qint64>();
+    });
+    EXPECT_FALSE(t);
+    EXPECT_EQ(t.error, "tabela nu poate fi citita");
+    EXPECT_EQ(PeekCounter("IDCON"), "60");
+
+    EXPECT_TRUE(RaiseCounter("IDCON", 10));
+    EXPECT_EQ(PeekCounter("IDCON"), "60");
+    EXPECT_TRUE(RaiseCounter("IDCON", 75));
+    EXPECT_EQ(PeekCounter("IDCON"), "75");
+    ASSERT_TRUE(WriteSetting("INDEX", "IDLOG", "abc"));
+    EXPECT_TRUE(RaiseCounter("IDLOG", 4));
+    EXPECT_EQ(PeekCounter("IDLOG"), "4");
+}
+
+// A full disk while a counter is stored: the write fails with the system's reason and the
+// old file, with every counter in it, is still there. The file-size limit stands in for the
+// full disk; it applies to the forked child only.
+TEST_F(SettingsTest, FailedWriteKeepsTheOldFileAndGivesTheReason) {
+    QByteArray old = "[INDEX]\r\nIDCON=41\r\nIDPARC=300\r\n[CONST]\r\nCOMUNA=";
+    old += QByteArray(200, 'x') + "\r\n";
+    putBytes(settingsPath(), old);
+
+    int pipeFds[2];
+    ASSERT_EQ(::pipe(pipeFds), 0);
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        ::close(pipeFds[0]);
+        ::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit limit = {64, 64};
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+            ::_exit(3);
+        QString counterError;
+        const QString taken = NextCounter("IDCON", &counterError);
+        QString settingError;
+        const bool written = WriteSetting("CONST", "JUDET", "7", &settingError);
+        const QByteArray report = (taken + '\n' + counterError + '\n' + settingError).toUtf8();
+        (void)!::write(pipeFds[1], report.constData(), size_t(report.size()));
+        ::_exit(written ? 4 : 0);
+    }
+    ::close(pipeFds[1]);
+    QByteArray report;
+    char buffer[512];
+    for (ssize_t n; (n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;) report.append(buffer, n);
+    ::close(pipeFds[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 0) << report.toStdString();
+
+    const QStringList lines = QString::fromUtf8(report).split('\n');
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_EQ(lines[0], QString());  // no id handed out
+    for (const QString& error : lines.mid(1)) {
+        EXPECT_TRUE(error.contains(settingsPath())) << error.toStdString();
+        EXPECT_TRUE(error.contains(reason(EFBIG))) << error.toStdString();
+    }
+    EXPECT_EQ(fileBytes(settingsPath()), old);
+    EXPECT_EQ(PeekCounter("IDCON"), "41");
+    EXPECT_EQ(PeekCounter("IDPARC"), "300");
+    EXPECT_EQ(QDir(appState().dataFolder).entryList(QDir::Files),
+              QStringList({"Tolvan.set", "Tolvan.set.lck"}));
 }
 
 // Two processes taking counters from one settings file while both also write other keys.
