@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -167,14 +168,28 @@ TEST_F(AdministrationTest, ServerPathConnectAndDisconnect) {
 
 TEST_F(AdministrationTest, BackupPath) {
     AdministrationValues v;
-    const QString readOnly = dir.path() + "/readonly";
-    QDir().mkpath(readOnly);
-    chmod(readOnly.toLocal8Bit().constData(), 0555);
-    if (geteuid() != 0) {  // root writes anywhere; the refusal is only testable as a user
-        script.folderAnswers.enqueue(readOnly);
+    // Folders nothing can be written in, whoever runs the test: a file chosen as the folder,
+    // and a folder whose test file's name is taken by a folder. Permissions stop only users.
+    const QString file = dir.path() + "/file.txt";
+    QFile(file).open(QIODevice::WriteOnly);
+    const QString taken = dir.path() + "/taken";
+    QDir().mkpath(taken + "/test.txt");
+    QStringList unwritable = {file, taken};
+    if (geteuid() != 0) {
+        const QString readOnly = dir.path() + "/readonly";
+        QDir().mkpath(readOnly);
+        chmod(readOnly.toLocal8Bit().constData(), 0555);
+        unwritable << readOnly;
+    }
+    const QString kept = ReadMachineSetting("CALESALVARI");
+    for (const QString& folder : unwritable) {
+        SCOPED_TRACE(folder.toStdString());
+        script.folderAnswers.enqueue(folder);
         EXPECT_FALSE(ChangeBackupPath(v));
         EXPECT_EQ(script.lastMessage().title, "Stabilire cale salvari");
+        EXPECT_EQ(ReadMachineSetting("CALESALVARI"), kept);
     }
+    EXPECT_TRUE(QFileInfo(taken + "/test.txt").isDir());
     script.folderAnswers.enqueue(dir.path() + "/missing/folder");
     EXPECT_FALSE(ChangeBackupPath(v));
     EXPECT_EQ(script.lastMessage().text, "Nu pot scrie in " + dir.path() +

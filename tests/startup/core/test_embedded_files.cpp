@@ -9,8 +9,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
-#include <QThread>
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 using namespace tolvan;
 
@@ -80,30 +81,78 @@ TEST_F(EmbeddedFilesTest, ExtractRefusesWhatItCannotWrite) {
     EXPECT_TRUE(ExtractResourceToFile("cen1", "MODEL", dir.path() + "/ok.xls"));
 }
 
+// Stand-ins for the desktop's database tools: each run appends the tool's name to a log.
+QString fakeDesktopTools(const QString& folder, const QString& log) {
+    QDir().mkpath(folder);
+    for (const char* tool : {"update-mime-database", "update-desktop-database"}) {
+        const QString path = folder + "/" + tool;
+        QFile script(path);
+        EXPECT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write(QString("#!/bin/sh\necho %1 >> '%2'\n").arg(tool, log).toUtf8());
+        script.close();
+        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                        QFileDevice::ExeOwner);
+    }
+    return folder;
+}
+
+// The identity of a file's contents on disk: a rewrite (a new file renamed over it) gives a
+// new inode, and a write in place a new modification time (set far back first).
+struct FileStamp {
+    ino_t inode = 0;
+    QDateTime modified;
+    bool operator==(const FileStamp&) const = default;
+};
+
+FileStamp stamp(const QString& path) {
+    struct stat st = {};
+    EXPECT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0) << path.toStdString();
+    return {st.st_ino, QFileInfo(path).lastModified()};
+}
+
 TEST_F(EmbeddedFilesTest, ArchiveTypeIsRegisteredOnce) {
     const QString home = dir.path() + "/share";
+    const QString log = dir.path() + "/tools.log";
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", (fakeDesktopTools(dir.path() + "/bin", log) + ":" + path).toUtf8());
     qputenv("XDG_DATA_HOME", home.toUtf8());
     const QString program = "/opt/Tolvan $1/CTolvan";
     ASSERT_TRUE(RegisterArchiveFileType(".tlv", program));
 
     const QString mime = home + "/mime/packages/tolvan-tlv.xml";
     const QString desktop = home + "/applications/tolvan.desktop";
+    const QString icon = home + "/icons/hicolor/64x64/mimetypes/application-x-tolvan-tlv.png";
     EXPECT_TRUE(readAll(mime).contains("<glob pattern=\"*.tlv\""));
     EXPECT_TRUE(readAll(mime).contains("application/x-tolvan-tlv"));
     EXPECT_TRUE(readAll(desktop).contains("Exec=\"/opt/Tolvan \\$1/CTolvan\" %f\n"));
     EXPECT_TRUE(readAll(desktop).contains("MimeType=application/x-tolvan-tlv;"));
-    EXPECT_TRUE(QFileInfo::exists(home + "/icons/hicolor/64x64/mimetypes/application-x-tolvan-tlv.png"));
+    EXPECT_TRUE(QFileInfo::exists(icon));
+    EXPECT_EQ(readAll(log), "update-mime-database\nupdate-desktop-database\n");
 
-    const QDateTime before = QFileInfo(desktop).lastModified();
-    QThread::msleep(30);
+    // The same registration again writes nothing and runs no tool.
+    const QDateTime longAgo(QDate(2001, 2, 3), QTime(4, 5, 6));
+    for (const QString& f : {mime, desktop, icon}) {
+        QFile file(f);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(longAgo, QFileDevice::FileModificationTime));
+    }
+    const FileStamp before[] = {stamp(mime), stamp(desktop), stamp(icon)};
     ASSERT_TRUE(RegisterArchiveFileType(".tlv", program));
-    EXPECT_EQ(QFileInfo(desktop).lastModified(), before);
-    EXPECT_EQ(QFileInfo(mime).lastModified(), QFileInfo(mime).lastModified());
+    const FileStamp after[] = {stamp(mime), stamp(desktop), stamp(icon)};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(after[i].inode, before[i].inode) << i;
+        EXPECT_EQ(after[i].modified, longAgo) << i;
+    }
+    EXPECT_EQ(readAll(log), "update-mime-database\nupdate-desktop-database\n");
 
-    // Another program file: the entry follows it.
+    // Another program file: the entry follows it, and only the desktop database is rebuilt.
     ASSERT_TRUE(RegisterArchiveFileType(".tlv", "/usr/bin/CTolvan"));
     EXPECT_TRUE(readAll(desktop).contains("Exec=\"/usr/bin/CTolvan\" %f\n"));
+    EXPECT_EQ(stamp(mime), before[0]);
+    EXPECT_EQ(readAll(log),
+              "update-mime-database\nupdate-desktop-database\nupdate-desktop-database\n");
     qunsetenv("XDG_DATA_HOME");
+    qputenv("PATH", path);
 }
 
 }  // namespace
