@@ -27,9 +27,11 @@ int main(int argc, char* argv[]) {
     const QString executableFolder = QApplication::applicationDirPath();
     const QString user = qEnvironmentVariable("USER", QStringLiteral("Unknown"));
     SingleInstance instance(SingleInstance::keyFor(user, resolveProgramFolder(executableFolder)));
-    if (instance.askRunningInstanceToShow())
+    // A failed listen is also how an instance started at the same moment shows itself; one
+    // that cannot listen for any other reason still runs.
+    if (instance.askRunningInstanceToShow() ||
+        (!instance.listen() && instance.askRunningInstanceToShow()))
         return 0;
-    instance.listen();
 
     QPalette tips = QToolTip::palette();
     tips.setColor(QPalette::ToolTipBase, Qt::white);

@@ -1,8 +1,10 @@
 #include "platform/shell/single_instance.h"
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QLockFile>
 
 namespace tolvan {
 namespace {
@@ -11,7 +13,11 @@ const QByteArray kShowRequest = "show\n";
 
 SingleInstance::SingleInstance(const QString& key, QObject* parent) : QObject(parent), m_name(key) {}
 
-SingleInstance::~SingleInstance() = default;
+SingleInstance::~SingleInstance() {
+    // The socket first, so no later start finds the lock free and the socket still there.
+    delete m_server;
+    m_server = nullptr;
+}
 
 QString SingleInstance::keyFor(const QString& userName, const QString& programFolder) {
     const QByteArray hash =
@@ -31,14 +37,21 @@ bool SingleInstance::askRunningInstanceToShow() {
 }
 
 bool SingleInstance::listen() {
+    // The lock makes checking and listening one step. Listening alone would not tell: with
+    // access options Qt binds the socket aside and renames it into place, replacing the
+    // socket of an instance started in the meantime. A crashed instance's lock names a
+    // process that is gone and is taken over.
+    m_lock = std::make_unique<QLockFile>(QDir::temp().filePath(m_name + QStringLiteral(".lock")));
+    m_lock->setStaleLockTime(0);
+    if (!m_lock->tryLock(0)) {
+        m_lock.reset();
+        return false;
+    }
+    QLocalServer::removeServer(m_name);  // the socket a crashed instance left behind
     m_server = new QLocalServer(this);
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
-    if (!m_server->listen(m_name)) {
-        // A socket left by a crashed instance: nobody answered it, so take it over.
-        QLocalServer::removeServer(m_name);
-        if (!m_server->listen(m_name))
-            return false;
-    }
+    if (!m_server->listen(m_name))
+        return false;
     connect(m_server, &QLocalServer::newConnection, this, [this] {
         while (QLocalSocket* socket = m_server->nextPendingConnection()) {
             connect(socket, &QLocalSocket::readyRead, this, [this, socket] {

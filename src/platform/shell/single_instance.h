@@ -6,7 +6,10 @@
 #include <QObject>
 #include <QString>
 
+#include <memory>
+
 class QLocalServer;
+class QLockFile;
 
 namespace tolvan {
 
@@ -20,7 +23,9 @@ public:
     // True when another instance answered; it has been asked to come forward.
     bool askRunningInstanceToShow();
 
-    // Starts listening; false when the socket could not be made (the program still runs).
+    // Starts listening under a lock held until the end, taking over what a crashed
+    // instance left. False when another instance holds the lock (it started after
+    // askRunningInstanceToShow), or when the socket could not be made.
     bool listen();
 
     static QString keyFor(const QString& userName, const QString& programFolder);
@@ -31,6 +36,7 @@ signals:
 private:
     QString m_name;
     QLocalServer* m_server = nullptr;
+    std::unique_ptr<QLockFile> m_lock;  // held while this instance is the one listening
 };
 
 }  // namespace tolvan

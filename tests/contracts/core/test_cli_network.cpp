@@ -4,6 +4,7 @@
 #include "register_fixture.h"
 
 #include "contracts/core/register.h"
+#include "startup/core/settings.h"
 
 #include <QElapsedTimer>
 #include <QProcess>
@@ -122,6 +123,49 @@ TEST_F(Cli, ContractAndParcelCommands) {
                                        "Adaugare dublura la Contractul 12/A/01.03.2015.",
                                        "Modificare Contract Nr.12 / 01.03.2015, POPESCU ION.",
                                        "Stergere Contract Nr.12 / 01.03.2015, POPESCU ION."}));
+}
+
+TEST_F(Cli, AddKeepsTheRememberedLesseeCode) {
+    // The lessee's older contract has another code, the largest one the lookup knows.
+    Contract old;
+    old.idcon = 1;
+    old.tipcon = "ARENDA";
+    old.nrcon = 3;
+    old.datacon = QDate(2015, 3, 1);
+    old.expira = QDate(2035, 3, 1);
+    old.nume1 = "IONESCU DAN";
+    old.nume2 = "AGRO SRL";
+    old.cnp2 = "RO18547290";
+    old.adresa2 = "Str. Garii 2";
+    old.loc2 = "Lovrin";
+    old.jud2 = "ARAD";
+    putContract(old);
+    for (const auto& [key, value] :
+         QList<std::pair<QString, QString>>{{"DATACON", "01.03.2016"},
+                                            {"EXPIRA", "01.03.2036"},
+                                            {"NUME1", "POPESCU ION"},
+                                            {"CNP1", "1800101221144"},
+                                            {"NUME2", "AGRO SRL"},
+                                            {"CNP2", "18547290"}})
+        ASSERT_TRUE(WriteSetting("TEMP", key, value));
+
+    CliRun r = run({"contract", "add", "NRCON=4", "TIPCON=ARENDA", "--yes"});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    auto c = ReadContract(*db, r.out.toLongLong());
+    ASSERT_TRUE(c);
+    EXPECT_EQ(c->nume1, "POPESCU ION");
+    EXPECT_EQ(c->cnp1, "1800101221144");
+    EXPECT_EQ(c->nume2, "AGRO SRL");
+    EXPECT_EQ(c->cnp2, "18547290");  // as remembered
+    EXPECT_EQ(c->adresa2, "Str. Garii 2");
+    EXPECT_EQ(c->jud2, "ARAD");
+
+    // A lessee name given in the call is looked up, as picking it in the editor does.
+    r = run({"contract", "add", "NRCON=5", "TIPCON=ARENDA", "NUME2=AGRO SRL", "--yes"});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    c = ReadContract(*db, r.out.toLongLong());
+    ASSERT_TRUE(c);
+    EXPECT_EQ(c->cnp2, "RO18547290");
 }
 
 // One workstation's script: add a contract, then two parcels into it, 500 times.
