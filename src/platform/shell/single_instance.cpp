@@ -20,9 +20,21 @@ SingleInstance::~SingleInstance() {
 }
 
 QString SingleInstance::keyFor(const QString& userName, const QString& programFolder) {
+    // The key names files in the temporary folder: the user name from the environment is
+    // shown only in plain characters (a "/" would lead elsewhere), and hashed whole with the
+    // folder so names that read alike stay apart.
+    QString shown;
+    for (const QChar c : userName)
+        shown += (c.isLetterOrNumber() && c.unicode() < 128) || c == QLatin1Char('_') ||
+                         c == QLatin1Char('-')
+                     ? c
+                     : QLatin1Char('_');
     const QByteArray hash =
-        QCryptographicHash::hash(programFolder.toUtf8(), QCryptographicHash::Sha1).toHex().left(16);
-    return QStringLiteral("tolvan-") + userName + QLatin1Char('-') + QString::fromLatin1(hash);
+        QCryptographicHash::hash(userName.toUtf8() + '\0' + programFolder.toUtf8(),
+                                 QCryptographicHash::Sha1)
+            .toHex()
+            .left(16);
+    return QStringLiteral("tolvan-") + shown.left(32) + QLatin1Char('-') + QString::fromLatin1(hash);
 }
 
 bool SingleInstance::askRunningInstanceToShow() {
