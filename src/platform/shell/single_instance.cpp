@@ -34,7 +34,8 @@ QString SingleInstance::keyFor(const QString& userName, const QString& programFo
                                  QCryptographicHash::Sha1)
             .toHex()
             .left(16);
-    return QStringLiteral("tolvan-") + shown.left(32) + QLatin1Char('-') + QString::fromLatin1(hash);
+    return QStringLiteral("tolvan-") + shown.left(32) + QLatin1Char('-') +
+           QString::fromLatin1(hash);
 }
 
 bool SingleInstance::askRunningInstanceToShow() {

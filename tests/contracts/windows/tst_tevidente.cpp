@@ -312,7 +312,8 @@ void TstTEvidente::changeWithAUnitOutsideTheList() {
     });
     TEvidente& w = show();
     for (qint64 id : {1, 2}) {
-        w.findChild<QTableView*>("SMDBGrid1")->setCurrentIndex(w.contracts().index(w.contracts().rowOf(id), 0));
+        auto* grid = w.findChild<QTableView*>("SMDBGrid1");
+        grid->setCurrentIndex(w.contracts().index(w.contracts().rowOf(id), 0));
         QCOMPARE(w.currentContract()->idcon, id);
         int unitShown = 0;
         onNextModal([&](QDialog* d) {
@@ -325,7 +326,8 @@ void TstTEvidente::changeWithAUnitOutsideTheList() {
         QCOMPARE(unitShown, -1);  // none selected
         QCOMPARE(w.currentContract()->telefon, QString("0722000111"));
     }
-    QCOMPARE(m_folder->scalar("SELECT TIPPLATA FROM Contract WHERE IDCON = 1").toString(), QString());
+    QCOMPARE(m_folder->scalar("SELECT TIPPLATA FROM Contract WHERE IDCON = 1").toString(),
+             QString());
     QCOMPARE(m_folder->scalar("SELECT TIPPLATA FROM Contract WHERE IDCON = 2").toString(),
              QString("GALBENI"));
 }

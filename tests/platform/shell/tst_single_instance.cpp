@@ -63,7 +63,8 @@ void TstSingleInstance::keysOfOtherFoldersAreApart() {
     QCOMPARE(SingleInstance::keyFor(user, m_folder->path()), m_key);
     QVERIFY(SingleInstance::keyFor(user + "x", m_folder->path()) != m_key);
     // A user name from the environment never leads the socket or lock elsewhere.
-    for (const QString& odd : {QString("../../etc/x"), QString("a/b"), QString("a_b"), QString("a b")}) {
+    for (const QString& odd :
+         {QString("../../etc/x"), QString("a/b"), QString("a_b"), QString("a b")}) {
         const QString key = SingleInstance::keyFor(odd, m_folder->path());
         QVERIFY2(!key.contains('/') && !key.contains(' ') && !key.contains(".."), qPrintable(key));
     }
