@@ -342,6 +342,87 @@ TEST_F(Fillers, exportReplacesEveryOccurrenceAndKeepsTypes) {
     }
 }
 
+// A value is text: a placeholder typed into it (a unit named "UAT #TIPCON") is never
+// replaced by a later call, whatever the order of the calls.
+TEST_F(Fillers, placeholdersInsideValuesStayAsTyped) {
+    {
+        TExportXLSModel model;
+        ASSERT_TRUE(model.OpenTemplate(m_template));
+        ASSERT_TRUE(model.ReplaceText("#PRIMARIE", "  UAT #TIPCON #X"));
+        ASSERT_TRUE(model.ReplaceText("#TIPCON", "ARENDA"));
+        ASSERT_TRUE(model.ReplaceText("#X", "y"));
+        ASSERT_TRUE(model.ReplaceText("#X", "z"));
+        ASSERT_TRUE(model.ReplaceText("[IMP]", "#SUMA"));
+        ASSERT_TRUE(model.ReplaceAmount("#SUMA", 5));
+        const xls::Workbook& book = model.XCell();
+        EXPECT_EQ(book.cell(0, 0, 0).text, "  UAT #TIPCON #X");  // the value as given
+        EXPECT_EQ(book.cell(0, 1, 0).text, "Lista y si z");
+        EXPECT_EQ(book.cell(0, 2, 0).text, "#SUMA");
+        EXPECT_EQ(book.cell(0, 2, 0).type, xls::CellValue::Type::Text);
+    }
+    {
+        TExpXLSOLE exp;
+        ASSERT_TRUE(exp.OpenTemplate(m_template, path("v.xls")));
+        ASSERT_TRUE(exp.ReplaceValue("#PRIMARIE", QStringLiteral("UAT #X")));
+        ASSERT_TRUE(exp.ReplaceValue("[IMP]", QStringLiteral("#Y [imp]")));
+        ASSERT_TRUE(exp.ReplaceValue("#X", QStringLiteral("v")));
+        ASSERT_TRUE(exp.ReplaceValue("#Y", 7));
+        ASSERT_TRUE(exp.ReplaceValue("[IMP]", 8));
+        const xls::Workbook& book = exp.XCell();
+        EXPECT_EQ(book.cell(0, 0, 0).text, "  UAT #X  ");
+        EXPECT_EQ(book.cell(0, 1, 0).text, "Lista v si v");
+        EXPECT_EQ(book.cell(0, 2, 0).text, "#Y [imp]");
+        EXPECT_EQ(book.cell(0, 2, 1).text, "Impozit #Y [imp]");
+    }
+}
+
+// A template that fills the whole sheet still takes one record (it goes into the detail
+// row), and the rows below stay; one record more would not fit and changes nothing.
+TEST_F(Fillers, fullSheetTemplateTakesOneRecord) {
+    const QString tall = path(QStringLiteral("tall.xls"));
+    {
+        xls::Workbook book;
+        ASSERT_TRUE(book.open(m_template));
+        ASSERT_TRUE(book.setText(0, 8, 0, QStringLiteral("sub")));
+        ASSERT_TRUE(book.insertRowCopies(0, 8, 8, 9, xls::Workbook::kMaxRows - 9));
+        ASSERT_TRUE(book.save(tall)) << book.errorString().toStdString();
+    }
+    MemoryRows one = contractRows();
+    one.addRow({QStringLiteral("ION"), 2.5, QDate(2024, 3, 1), QString()});
+    MemoryRows two = one;
+    two.addRow({QStringLiteral("VASILE"), 1, QDate(2024, 3, 1), QString()});
+
+    for (Filler f : {Filler::Model, Filler::Export}) {
+        SCOPED_TRACE(f == Filler::Model ? "model" : "export");
+        const QString out = path(f == Filler::Model ? "tall-model.xls" : "tall-export.xls");
+        TExportXLSModel model;
+        TExpXLSOLE exp;
+        if (f == Filler::Model) {
+            ASSERT_TRUE(model.OpenTemplate(tall));
+            EXPECT_FALSE(model.FillRows(two));
+            EXPECT_TRUE(model.errorString().contains("65536")) << model.errorString().toStdString();
+            EXPECT_EQ(model.XCell().cell(0, 6, 7).text, "#DBF");
+            ASSERT_TRUE(model.FillRows(one)) << model.errorString().toStdString();
+            ASSERT_TRUE(model.SaveAs(out)) << model.errorString().toStdString();
+        } else {
+            ASSERT_TRUE(exp.OpenTemplate(tall, out));
+            EXPECT_FALSE(exp.FillRows(two));
+            ASSERT_TRUE(exp.FillRows(one)) << exp.errorString().toStdString();
+            ASSERT_TRUE(exp.Finish(false)) << exp.errorString().toStdString();
+        }
+        xls::Workbook book;
+        ASSERT_TRUE(book.open(out)) << book.errorString().toStdString();
+        EXPECT_EQ(book.cell(0, 6, 0).number, 1);
+        EXPECT_EQ(book.cell(0, 6, 1).text, "ION");
+        EXPECT_EQ(book.cell(0, 6, 2).number, 2.5);
+        EXPECT_EQ(book.cell(0, 7, 0).text, "TOTAL");
+        EXPECT_EQ(book.cell(0, 7, 2).formula, "=SUM(C6:C7)");
+        EXPECT_EQ(book.cell(0, 8, 0).text, "sub");
+        EXPECT_EQ(book.cell(0, xls::Workbook::kMaxRows - 1, 0).text, "sub");
+        EXPECT_EQ(book.usedRange(0).lastRow, xls::Workbook::kMaxRows - 1);
+    }
+}
+
 // --- the export filler's own operations ---
 
 TEST_F(Fillers, exportChoosesSheetsAndCopiesRowBlocks) {

@@ -34,10 +34,7 @@ QString markerText(const xls::CellValue& cell) {
 
 QList<int> detailRows(const xls::Workbook& book, int sheet) {
     QList<int> found;
-    const xls::CellRange used = book.usedRange(sheet);
-    if (used.empty())
-        return found;
-    for (int r = used.firstRow; r <= used.lastRow; ++r) {
+    for (int r : book.rowsWithCells(sheet)) {
         if (detailMarkerColumn(book, sheet, r) >= 0)
             found.append(r);
     }
@@ -45,12 +42,90 @@ QList<int> detailRows(const xls::Workbook& book, int sheet) {
 }
 
 int detailMarkerColumn(const xls::Workbook& book, int sheet, int row) {
-    const xls::CellRange used = book.usedRange(sheet);
-    for (int c = 0; c <= used.lastColumn; ++c) {
+    for (int c : book.columnsWithCells(sheet, row)) {
         if (markerText(book.cell(sheet, row, c)) == QLatin1String(kDetailMarker))
             return c;
     }
     return -1;
+}
+
+QList<std::pair<int, int>> textCells(const xls::Workbook& book, int sheet) {
+    QList<std::pair<int, int>> cells;
+    for (int r : book.rowsWithCells(sheet)) {
+        for (int c : book.columnsWithCells(sheet, r)) {
+            const xls::CellValue cell = book.cell(sheet, r, c);
+            if (!cell.isFormula && cell.type == xls::CellValue::Type::Text)
+                cells.append({r, c});
+        }
+    }
+    return cells;
+}
+
+namespace {
+
+quint64 cellKey(int sheet, int row, int column) {
+    return (quint64(quint32(sheet)) << 32) | (quint64(quint32(row)) << 8) | quint64(column & 0xff);
+}
+
+bool overlaps(const InsertedText::Spans& spans, qsizetype start, qsizetype end) {
+    for (const InsertedText::Span& s : spans)
+        if (s.start < end && start < s.end)
+            return true;
+    return false;
+}
+
+}  // namespace
+
+InsertedText::Spans InsertedText::spans(int sheet, int row, int column,
+                                        const QString& text) const {
+    const auto it = m_cells.constFind(cellKey(sheet, row, column));
+    if (it == m_cells.constEnd() || it->text != text)
+        return {};  // never replaced, or written since by other means
+    return it->spans;
+}
+
+void InsertedText::record(int sheet, int row, int column, const QString& text,
+                          const Spans& spans) {
+    if (spans.isEmpty())
+        m_cells.remove(cellKey(sheet, row, column));
+    else
+        m_cells.insert(cellKey(sheet, row, column), {text, spans});
+}
+
+InsertedText::Result InsertedText::replace(const QString& text, const Spans& spans,
+                                           const QString& placeholder, const QString& value,
+                                           bool firstOnly) {
+    Result r;
+    if (placeholder.isEmpty()) {
+        r.text = text;
+        r.spans = spans;
+        return r;
+    }
+    qsizetype copied = 0;
+    qsizetype shift = 0;  // how far the text after the last replacement has moved
+    int next = 0;         // the first old span not yet carried over
+    const auto carrySpansBefore = [&](qsizetype limit) {
+        for (; next < spans.size() && spans[next].start < limit; ++next)
+            r.spans.append({spans[next].start + shift, spans[next].end + shift});
+    };
+    for (qsizetype at = text.indexOf(placeholder, 0, Qt::CaseInsensitive); at >= 0;
+         at = text.indexOf(placeholder, at + 1, Qt::CaseInsensitive)) {
+        const qsizetype end = at + placeholder.size();
+        if (at < copied || overlaps(spans, at, end))
+            continue;
+        carrySpansBefore(at);
+        r.text += QStringView(text).mid(copied, at - copied);
+        r.spans.append({r.text.size(), r.text.size() + value.size()});
+        r.text += value;
+        copied = end;
+        shift = r.text.size() - copied;
+        ++r.replaced;
+        if (firstOnly)
+            break;
+    }
+    carrySpansBefore(text.size() + 1);
+    r.text += QStringView(text).mid(copied);
+    return r;
 }
 
 QList<MarkedCell> markedCells(const xls::Workbook& book, int sheet, int row,

@@ -5,9 +5,12 @@
 #include "platform/xls/workbook.h"
 #include "reports/core/rowsource.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QVariant>
+
+#include <utility>
 
 namespace tolvan::fill {
 
@@ -38,6 +41,43 @@ QList<MarkedCell> markedCells(const xls::Workbook& book, int sheet, int row, con
 // a text is written as text, and an empty text leaves the cell empty.
 bool writeRecord(xls::Workbook& book, int sheet, int row, const QList<MarkedCell>& cells,
                  const RowSource& rows, int record, int counter, const QVariant& zeroText);
+
+// The text cells of a sheet as (row, column) pairs, row by row: the cells themselves, not
+// the rectangle they span, so a tall or wide sheet costs only what it holds.
+QList<std::pair<int, int>> textCells(const xls::Workbook& book, int sheet);
+
+// What a placeholder replacement put into each text cell, so a later placeholder is never
+// looked for inside a value: "STR #TIPCON" typed as a unit's name stays as typed.
+class InsertedText {
+public:
+    struct Span {
+        qsizetype start = 0;
+        qsizetype end = 0;  // exclusive
+    };
+    using Spans = QList<Span>;
+
+    void clear() { m_cells.clear(); }
+    // The inserted parts of the cell, while its text is still the one written with them.
+    Spans spans(int sheet, int row, int column, const QString& text) const;
+    void record(int sheet, int row, int column, const QString& text, const Spans& spans);
+
+    struct Result {
+        QString text;
+        Spans spans;
+        int replaced = 0;
+    };
+    // `placeholder` (letter case ignored) replaced by `value` in `text` outside `spans`:
+    // the first occurrence, or every one, left to right in one pass.
+    static Result replace(const QString& text, const Spans& spans, const QString& placeholder,
+                          const QString& value, bool firstOnly);
+
+private:
+    struct Entry {
+        QString text;
+        Spans spans;
+    };
+    QHash<quint64, Entry> m_cells;
+};
 
 // "There is no open file": an operation on a filler without an open workbook.
 QString noOpenFileText();

@@ -6,6 +6,8 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace tolvan {
 
 bool TExportXLSModel::OpenTemplate(const QString& path) {
@@ -28,6 +30,7 @@ bool TExportXLSModel::OpenTemplate(const QString& path) {
 
 void TExportXLSModel::Close() {
     m_book.close();
+    m_inserted.clear();
     m_isOpen = false;
 }
 
@@ -45,23 +48,27 @@ bool TExportXLSModel::ReplaceText(const QString& placeholder, const QString& tex
     if (placeholder.isEmpty())
         return true;
     const int sheet = m_book.activeSheet();
-    const xls::CellRange used = m_book.usedRange(sheet);
-    for (int r = 0; r <= used.lastRow; ++r) {
-        for (int c = 0; c <= used.lastColumn; ++c) {
-            // Only text cells: a formula or a number must not turn into text.
-            const xls::CellValue cell = m_book.cell(sheet, r, c);
-            if (cell.isFormula || cell.type != xls::CellValue::Type::Text)
-                continue;
-            QString value = cell.text.trimmed();
-            const int at = value.indexOf(placeholder, 0, Qt::CaseInsensitive);
-            if (at < 0)
-                continue;
-            value.replace(at, placeholder.size(), text);
-            if (!m_book.setText(sheet, r, c, value)) {
-                m_error = m_book.errorString();
-                return false;
-            }
+    // Only text cells: a formula or a number must not turn into text.
+    for (const auto& [r, c] : fill::textCells(m_book, sheet)) {
+        const QString stored = m_book.cell(sheet, r, c).text;
+        // The cell is written back trimmed; what was put in before moves with it.
+        qsizetype lead = 0;
+        while (lead < stored.size() && stored[lead].isSpace()) ++lead;
+        const QString trimmed = stored.trimmed();
+        fill::InsertedText::Spans spans;
+        for (auto span : m_inserted.spans(sheet, r, c, stored)) {
+            span.start = std::clamp<qsizetype>(span.start - lead, 0, trimmed.size());
+            span.end = std::clamp<qsizetype>(span.end - lead, 0, trimmed.size());
+            spans.append(span);
         }
+        const auto result = fill::InsertedText::replace(trimmed, spans, placeholder, text, true);
+        if (result.replaced == 0)
+            continue;
+        if (!m_book.setText(sheet, r, c, result.text)) {
+            m_error = m_book.errorString();
+            return false;
+        }
+        m_inserted.record(sheet, r, c, result.text, result.spans);
     }
     return true;
 }
@@ -71,15 +78,14 @@ bool TExportXLSModel::ReplaceAmount(const QString& placeholder, double amount) {
         return false;
     const QString wanted = placeholder.trimmed().toUpper();
     const int sheet = m_book.activeSheet();
-    const xls::CellRange used = m_book.usedRange(sheet);
-    for (int r = 0; r <= used.lastRow; ++r) {
-        for (int c = 0; c <= used.lastColumn; ++c) {
-            if (fill::markerText(m_book.cell(sheet, r, c)) != wanted)
-                continue;
-            if (!m_book.setAmount(sheet, r, c, amount)) {
-                m_error = m_book.errorString();
-                return false;
-            }
+    for (const auto& [r, c] : fill::textCells(m_book, sheet)) {
+        const xls::CellValue cell = m_book.cell(sheet, r, c);
+        // A cell whose text a replacement put there is a value, not a placeholder.
+        if (fill::markerText(cell) != wanted || !m_inserted.spans(sheet, r, c, cell.text).isEmpty())
+            continue;
+        if (!m_book.setAmount(sheet, r, c, amount)) {
+            m_error = m_book.errorString();
+            return false;
         }
     }
     return true;
@@ -96,8 +102,9 @@ bool TExportXLSModel::FillRows(const RowSource& rows, int firstRecord) {
     firstRecord = std::max(firstRecord, 0);
     const int records = std::max(rows.rowCount() - firstRecord, 0);
     // Checked before anything changes, so a report too long for a sheet leaves the template
-    // as it was instead of stopping half filled.
-    if (m_book.usedRange(sheet).lastRow + records >= xls::Workbook::kMaxRows) {
+    // as it was instead of stopping half filled. One record goes into the template row
+    // itself, so only the others take new rows: a full sheet still takes one record.
+    if (m_book.usedRange(sheet).lastRow + records - 1 >= xls::Workbook::kMaxRows) {
         m_error = fill::tooManyRowsText(records);
         return false;
     }
@@ -109,29 +116,33 @@ bool TExportXLSModel::FillRows(const RowSource& rows, int firstRecord) {
             return false;
         }
     }
-    int row = detail.last();
+    // Rows move from here on; what was recorded of the cells' texts no longer applies.
+    m_inserted.clear();
+    const int row = detail.last();
+    if (records == 0) {
+        // No record: the row goes, and totals over it cover nothing.
+        if (!m_book.deleteRows(sheet, row, 1)) {
+            m_error = m_book.errorString();
+            return false;
+        }
+        return true;
+    }
     // Every copy is the unfilled template row, so its markers are read once.
     const QList<fill::MarkedCell> cells = fill::markedCells(m_book, sheet, row, rows);
-
+    // All copies in one insertion above the template row, which takes the last record: each
+    // row costs the same whatever the sheet holds below it.
+    if (records > 1 && !m_book.insertRowCopies(sheet, row, row, row, records - 1)) {
+        m_error = m_book.errorString();
+        return false;
+    }
     int counter = 0;
-    for (int record = firstRecord; record < rows.rowCount(); ++record) {
-        ++counter;
-        // The copy stands at `row`, the template row moves to row + 1.
-        if (!m_book.insertRowCopies(sheet, row, row, row, 1)) {
+    for (int record = firstRecord; record < rows.rowCount(); ++record, ++counter) {
+        if (!fill::writeRecord(m_book, sheet, row + counter, cells, rows, record, counter + 1,
+                               ZeroText)) {
             m_error = m_book.errorString();
             return false;
         }
         fill::processPendingEvents();
-        if (!fill::writeRecord(m_book, sheet, row, cells, rows, record, counter, ZeroText)) {
-            m_error = m_book.errorString();
-            return false;
-        }
-        ++row;
-    }
-    // The unfilled template row below the last filled one.
-    if (!m_book.deleteRows(sheet, row, 1)) {
-        m_error = m_book.errorString();
-        return false;
     }
     return true;
 }

@@ -16,6 +16,7 @@
 // "There is no open file".
 
 #include "platform/xls/workbook.h"
+#include "reports/core/detailrow.h"
 #include "reports/core/rowsource.h"
 
 #include <QString>
@@ -70,6 +71,7 @@ private:
     bool saveTo(const QString& path);
 
     xls::Workbook m_book;
+    fill::InsertedText m_inserted;
     bool m_isOpen = false;
     QString m_outputFile;
     QString m_error;

@@ -54,6 +54,7 @@ bool TExpXLSOLE::OpenTemplate(const QString& path, const QString& outputFile) {
 
 void TExpXLSOLE::Close() {
     m_book.close();
+    m_inserted.clear();
     m_isOpen = false;
 }
 
@@ -117,29 +118,24 @@ bool TExpXLSOLE::ReplaceValue(const QString& placeholder, const QVariant& value)
     const QString wanted = placeholder.toUpper();
     const QString insert = valueText(value);
     const int sheet = m_book.activeSheet();
-    const xls::CellRange used = m_book.usedRange(sheet);
-    for (int r = 0; r <= used.lastRow; ++r) {
-        for (int c = 0; c <= used.lastColumn; ++c) {
-            const xls::CellValue cell = m_book.cell(sheet, r, c);
-            if (cell.isFormula || cell.type != xls::CellValue::Type::Text)
-                continue;
-            if (cell.text.toUpper() == wanted) {
-                if (!writeTyped(m_book, sheet, r, c, value))
-                    return failed();
-                continue;
-            }
-            // Searching on after each inserted value, so a value that contains the
-            // placeholder is not replaced again.
-            QString text = cell.text;
-            bool changed = false;
-            for (int at = text.indexOf(placeholder, 0, Qt::CaseInsensitive); at >= 0;
-                 at = text.indexOf(placeholder, at + insert.size(), Qt::CaseInsensitive)) {
-                text.replace(at, placeholder.size(), insert);
-                changed = true;
-            }
-            if (changed && !m_book.setText(sheet, r, c, text))
+    for (const auto& [r, c] : fill::textCells(m_book, sheet)) {
+        const QString text = m_book.cell(sheet, r, c).text;
+        // Text a replacement put in is a value: never searched for placeholders again.
+        const fill::InsertedText::Spans spans = m_inserted.spans(sheet, r, c, text);
+        if (spans.isEmpty() && text.toUpper() == wanted) {
+            if (!writeTyped(m_book, sheet, r, c, value))
                 return failed();
+            const xls::CellValue now = m_book.cell(sheet, r, c);
+            if (now.type == xls::CellValue::Type::Text)
+                m_inserted.record(sheet, r, c, now.text, {{0, now.text.size()}});
+            continue;
         }
+        const auto result = fill::InsertedText::replace(text, spans, placeholder, insert, false);
+        if (result.replaced == 0)
+            continue;
+        if (!m_book.setText(sheet, r, c, result.text))
+            return failed();
+        m_inserted.record(sheet, r, c, result.text, result.spans);
     }
     return true;
 }
@@ -149,6 +145,7 @@ bool TExpXLSOLE::CopyRowBlock(int first, int destination, int count) {
         return false;
     if (count < 1)
         return true;
+    m_inserted.clear();  // rows move
     if (!m_book.insertRowCopies(m_book.activeSheet(), first - 1, first + count - 2, destination - 1,
                                 1))
         return failed();
@@ -160,6 +157,7 @@ bool TExpXLSOLE::InsertRowCopies(int row, int count) {
         return false;
     if (count < 1)
         return true;
+    m_inserted.clear();  // rows move
     if (!m_book.insertRowCopies(m_book.activeSheet(), row - 1, row - 1, row - 1, count))
         return failed();
     return true;
@@ -172,13 +170,17 @@ bool TExpXLSOLE::FillRows(const RowSource& rows) {
     const xls::CellRange used = m_book.usedRange(sheet);
     int detail = -1;
     int markerColumn = -1;
-    for (int r = 0; r <= used.lastRow && detail < 0; ++r) {
+    for (int r : m_book.rowsWithCells(sheet)) {
         markerColumn = fill::detailMarkerColumn(m_book, sheet, r);
-        if (markerColumn >= 0)
+        if (markerColumn >= 0) {
             detail = r;
+            break;
+        }
     }
     if (detail < 0)
         return true;
+    // Rows move from here on; what was recorded of the cells' texts no longer applies.
+    m_inserted.clear();
 
     const int records = rows.rowCount();
     if (records > 1 && used.lastRow + records - 1 >= xls::Workbook::kMaxRows) {

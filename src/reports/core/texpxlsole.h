@@ -15,6 +15,7 @@
 // no record the detail row stays as in the template, its field markers included.
 
 #include "platform/xls/workbook.h"
+#include "reports/core/detailrow.h"
 #include "reports/core/rowsource.h"
 
 #include <QString>
@@ -70,6 +71,7 @@ private:
     bool failed();
 
     xls::Workbook m_book;
+    fill::InsertedText m_inserted;
     bool m_isOpen = false;
     QString m_outputFile;
     QString m_error;
