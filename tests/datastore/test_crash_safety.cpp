@@ -16,6 +16,7 @@
 
 #include <cmath>
 #include <functional>
+#include <iostream>
 
 using namespace tolvan;
 using dbase::Database;
@@ -34,6 +35,8 @@ CliRun runCli(const QString& home, const QStringList& args, int killAt = 0) {
     env.insert("TOLVAN_HOME", home);
     env.insert("TOLVAN_CONFIG_HOME", home + "/cfg");
     env.remove("TOLVAN_TEST_KILL_AT_WRITE");
+    // Large changes reach the table files in several steps before their commit.
+    env.insert("TOLVAN_TEST_SPILL_BYTES", QString::number(4 << 20));
     if (killAt > 0)
         env.insert("TOLVAN_TEST_KILL_AT_WRITE", QString::number(killAt));
     p.setProcessEnvironment(env);
@@ -228,30 +231,41 @@ TEST_F(CrashSafety, DataInitOnAnEmptyFolderCanBeKilledAnywhere) {
 
 // An UPDATE of every row of a 20,000-row table: large enough that it reaches the file before
 // its commit. Killed anywhere, every row has the old value or every row the new one.
-TEST_F(CrashSafety, TwentyThousandRowUpdateIsAllOrNothing) {
-    constexpr int kRows = 20000;
-    {
-        auto db = Database::open(base + "/Data");
-        ASSERT_TRUE(db);
-        ASSERT_TRUE((*db)->exec("BEGIN"));
-        for (int i = 0; i < kRows; ++i)
-            ASSERT_TRUE((*db)->exec("INSERT INTO Contract (IDCON, NRCON, NUME1, OBS) VALUES (?, ?, ?, ?)",
-                                    {qint64(100 + i), qint64(i), QStringLiteral("NUME %1").arg(i),
-                                     QStringLiteral("vechi")}));
-        ASSERT_TRUE((*db)->exec("COMMIT"));
+constexpr int kRows = 20000;
+
+void addContracts(const QString& home, int rows) {
+    auto db = Database::open(home + "/Data");
+    ASSERT_TRUE(db);
+    ASSERT_TRUE((*db)->exec("BEGIN"));
+    for (int i = 0; i < rows; ++i)
+        ASSERT_TRUE((*db)->exec("INSERT INTO Contract (IDCON, NRCON, NUME1, OBS) VALUES (?, ?, ?, ?)",
+                                {qint64(100 + i), qint64(i), QStringLiteral("NUME %1").arg(i),
+                                 QStringLiteral("vechi")}));
+    ASSERT_TRUE((*db)->exec("COMMIT"));
+}
+
+// Rows with the new value, and all rows.
+std::pair<qint64, qint64> updatedRows(Database& db) {
+    auto r = db.query("SELECT SUM(OBS = 'nou'), COUNT(*) FROM Contract");
+    if (!r) {
+        ADD_FAILURE() << r.error().text().toStdString();
+        return {-1, -1};
     }
-    const QStringList update = {"sql", "--write", "UPDATE Contract SET OBS = 'nou'"};
+    return {r->value(0, 0).toLongLong(), r->value(0, 1).toLongLong()};
+}
+
+const QStringList kUpdate = {"sql", "--write", "UPDATE Contract SET OBS = 'nou'"};
+
+TEST_F(CrashSafety, TwentyThousandRowUpdateIsAllOrNothing) {
+    addContracts(base, kRows);
     for (int n = 1; n < 100; ++n) {
         copyTree(base, work);
-        const CliRun r = runCli(work, update, n);
+        const CliRun r = runCli(work, kUpdate, n);
         auto db = Database::open(work + "/Data");
         ASSERT_TRUE(db);
-        auto counts = (*db)->query("SELECT SUM(OBS = 'nou'), SUM(OBS = 'vechi'), COUNT(*) FROM Contract");
-        ASSERT_TRUE(counts) << counts.error().text().toStdString();
-        const qint64 fresh = counts->value(0, 0).toLongLong();
-        EXPECT_TRUE(fresh == 0 || fresh == counts->value(0, 2).toLongLong())
-            << "killed at write " << n << ": " << fresh << " rows updated";
-        EXPECT_EQ(counts->value(0, 2).toLongLong(), kRows + 2);
+        const auto [fresh, all] = updatedRows(**db);
+        EXPECT_TRUE(fresh == 0 || fresh == all) << "killed at write " << n << ": " << fresh << " rows updated";
+        EXPECT_EQ(all, kRows + 2);
         if (!r.killed) {
             EXPECT_EQ(r.code, 0) << r.err.toStdString();
             EXPECT_EQ(fresh, kRows + 2);
@@ -260,6 +274,32 @@ TEST_F(CrashSafety, TwentyThousandRowUpdateIsAllOrNothing) {
         if (HasFailure())
             return;
     }
+}
+
+// Another process reading while the UPDATE runs sees every row old or every row new.
+TEST_F(CrashSafety, AReaderDuringTheUpdateSeesOnlyBeforeOrAfter) {
+    addContracts(base, kRows);
+    copyTree(base, work);
+    auto db = Database::open(work + "/Data");
+    ASSERT_TRUE(db);
+    QProcess writer;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("TOLVAN_HOME", work);
+    env.insert("TOLVAN_CONFIG_HOME", work + "/cfg");
+    env.insert("TOLVAN_TEST_SPILL_BYTES", QString::number(1 << 20));  // unfinished for longer
+    writer.setProcessEnvironment(env);
+    writer.start(QStringLiteral(TOLVAN_CLI), kUpdate);
+    ASSERT_TRUE(writer.waitForStarted());
+    int reads = 0;
+    while (!writer.waitForFinished(1)) {
+        const auto [fresh, all] = updatedRows(**db);
+        ASSERT_TRUE(fresh == 0 || fresh == all) << "read " << reads << " saw " << fresh << " of " << all;
+        ++reads;
+    }
+    EXPECT_EQ(writer.exitCode(), 0) << writer.readAllStandardError().toStdString();
+    const auto [fresh, all] = updatedRows(**db);
+    EXPECT_EQ(fresh, all);
+    std::cout << reads << " reads during the update\n";
 }
 
 }  // namespace

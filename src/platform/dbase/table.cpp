@@ -57,8 +57,15 @@ void syncFolderOf(const QString& path) {
 }
 
 // Staged writes beyond this many bytes go to the file early (through the journal), so a
-// change of every row of a large table does not hold the whole table in memory.
-constexpr qint64 kSpillBytes = qint64(32) << 20;
+// change of every row of a large table does not hold the whole table in memory. Tests make
+// it small (TOLVAN_TEST_SPILL_BYTES) to hold the file in its unfinished state for longer.
+qint64 spillBytes() {
+    static const qint64 n = [] {
+        const qint64 v = qEnvironmentVariable("TOLVAN_TEST_SPILL_BYTES").toLongLong();
+        return v > 0 ? v : qint64(32) << 20;
+    }();
+    return n;
+}
 
 quint32 readU32(const char* p) {
     return quint32(quint8(p[0])) | (quint32(quint8(p[1])) << 8) |
@@ -412,7 +419,7 @@ void Table::stage(quint32 index, const char* record) {
 }
 
 Status Table::spillIfLarge() {
-    if (m_stagedBytes < kSpillBytes)
+    if (m_stagedBytes < spillBytes())
         return {};
     return m_journal->flush(false);
 }
