@@ -418,9 +418,11 @@ Status Journal::commit() {
     // The commit point: once the journal is empty on disk, the change stays.
     Status s;
     if (!journalledTruncate(m_fd, 0) || (m_sync && fdatasync(m_fd) != 0)) {
-        // The journal stays hot: whoever reads next plays it back once our lock is gone.
-        s = ioError(path(), QStringLiteral("modificarea nu a putut fi incheiata si va fi anulata"));
+        s = ioError(path(), QStringLiteral("modificarea nu a putut fi incheiata si a fost anulata"));
         m_commitError = s.error();
+        // Undone now, while the locks are ours. Should the journal still hold its entries,
+        // whoever opens the folder next plays them back again, which changes nothing.
+        (void)playBack();
     }
     releaseAll();
     return s;
