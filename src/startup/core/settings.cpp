@@ -142,7 +142,16 @@ struct IniLines {
     }
 };
 
-QString systemError(int code) { return QString::fromLocal8Bit(std::strerror(code)); }
+// The system's text for an errno value (strerror_r: readers call it outside the lock).
+QString systemError(int code) {
+    char buffer[256] = {};
+#if defined(__GLIBC__) && defined(_GNU_SOURCE)
+    return QString::fromLocal8Bit(::strerror_r(code, buffer, sizeof buffer));
+#else
+    ::strerror_r(code, buffer, sizeof buffer);
+    return QString::fromLocal8Bit(buffer);
+#endif
+}
 
 QString fileError(const QString& path, const char* what, int code) {
     return QStringLiteral("%1: fisierul %2 (%3)").arg(path, QLatin1String(what), systemError(code));
@@ -234,7 +243,7 @@ bool save(const QString& path, const IniLines& ini, QString* error) {
     struct stat old = {};
     if (::stat(target.constData(), &old) == 0 && ::fchmod(fd, old.st_mode & 07777) != 0)
         return fail(errno);
-    if (!writeAll(fd, ini.serialize()) || ::fsync(fd) != 0)
+    if (!writeAll(fd, ini.serialize()) || ::fdatasync(fd) != 0)
         return fail(errno);
     const int closed = ::close(fd);
     fd = -1;
