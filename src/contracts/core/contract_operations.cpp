@@ -2,6 +2,7 @@
 
 #include "contracts/core/register.h"
 #include "platform/text/numbers.h"
+#include "platform/text/typed_text.h"
 #include "startup/core/counties.h"
 #include "startup/core/helpers.h"
 #include "startup/core/interaction.h"
@@ -22,8 +23,11 @@ QDate rememberedDate(const QString& key, const QDate& today) {
     return d.isValid() ? d : today;
 }
 
-QString clean(const QString& text, bool upper, const char* column) {
-    const QString t = upper ? CleanText(text).toUpper() : CleanText(text);
+// Typed text as the table will store and give it back (see normalizeTyped), so every
+// check compares like with like.
+QString clean(const QString& typed, bool upper, const char* column) {
+    const QString normal = text::normalizeTyped(typed);
+    const QString t = upper ? CleanText(normal).toUpper() : CleanText(normal);
     return cutToWidth(t, contractTextWidth(QLatin1String(column)));
 }
 
@@ -140,7 +144,7 @@ dbase::Result<std::optional<LesseeDetails>> FindLessee(dbase::Database& db, cons
     auto r = db.query(QStringLiteral("SELECT NUME2, MAX(CNP2) AS CNP2, MAX(ADRESA2) AS ADRESA2, "
                                      "MAX(LOC2) AS LOC2, MAX(JUD2) AS JUD2 FROM Contract "
                                      "WHERE NUME2 = ? GROUP BY NUME2"),
-                      {nume2});
+                      {text::normalizeTyped(nume2)});
     if (!r)
         return r.error();
     if (r->rowCount() == 0 || nume2.isEmpty())

@@ -2,6 +2,7 @@
 
 #include "contracts/core/register.h"
 #include "platform/text/numbers.h"
+#include "platform/text/typed_text.h"
 #include "startup/core/helpers.h"
 #include "startup/core/interaction.h"
 
@@ -14,8 +15,10 @@ namespace {
 
 const QString kWrongValue = QStringLiteral("Valoare incorecta!");
 
+// Typed text as the table will store and give it back (see normalizeTyped).
 QString clean(const QString& text, const char* column) {
-    return cutToWidth(CleanText(text).toUpper(), parcelTextWidth(QLatin1String(column)));
+    return cutToWidth(CleanText(text::normalizeTyped(text)).toUpper(),
+                      parcelTextWidth(QLatin1String(column)));
 }
 
 QString errorText(const dbase::Error& e) { return e.text(); }
@@ -146,7 +149,7 @@ ParcelValidation ValidateParcel(dbase::Database& db, qint64 editedId, const Parc
     p.nrcad = clean(f.nrCad, "NRCAD");
     p.nrcadold = clean(f.nrCadOld, "NRCADOLD");
     p.localit = clean(f.localit, "LOCALIT");
-    p.categ = CleanText(f.categ);
+    p.categ = CleanText(text::normalizeTyped(f.categ));
     if (!p.categ.isEmpty() && !landCategories().contains(p.categ))
         return refuse(QStringLiteral("Categ"), kWrongValue);
     // SIRUTA is a number column behind a text box: blank is 0 (unknown), anything that is

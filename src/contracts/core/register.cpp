@@ -1,6 +1,7 @@
 #include "contracts/core/register.h"
 
 #include "platform/text/numbers.h"
+#include "platform/text/typed_text.h"
 #include "startup/core/interaction.h"
 
 #include <QFileInfo>
@@ -26,8 +27,9 @@ dbase::Error notFound(const QString& table, const QString& text) {
 }  // namespace
 
 bool ContractMatches(const Contract& c, const RegisterSearch& s, const QDate& today) {
+    // The typed text in the form the table gives back, so "Ș" finds a stored "Ş".
     const auto beginsWith = [](const QString& value, const QString& typed) {
-        return value.startsWith(typed);
+        return value.startsWith(text::normalizeTyped(typed));
     };
     if (!s.nume1.trimmed().isEmpty() && !beginsWith(c.nume1, s.nume1))
         return false;
@@ -194,11 +196,11 @@ dbase::Status RecalcContractArea(dbase::Database& db, qint64 idcon) {
 SqlCondition ParcelListFilter(const ParcelListSearch& s) {
     SqlCondition c;
     if (!s.tarlaNr.isEmpty() && s.tarlaNr != kAnyTarla)
-        add(c, QStringLiteral("(P.TARLANR = ?)"), {s.tarlaNr});
+        add(c, QStringLiteral("(P.TARLANR = ?)"), {text::normalizeTyped(s.tarlaNr)});
     if (s.parcNr > 0)
         add(c, QStringLiteral("(P.PARCNR = ?)"), {s.parcNr});
     if (!s.parcDet.trimmed().isEmpty())
-        add(c, QStringLiteral("(P.PARCDET = ?)"), {s.parcDet.trimmed()});
+        add(c, QStringLiteral("(P.PARCDET = ?)"), {text::normalizeTyped(s.parcDet.trimmed())});
     if (s.blocF > 0)
         add(c, QStringLiteral("(P.BLOCF = ?)"), {s.blocF});
     if (s.aparcNr > 0)

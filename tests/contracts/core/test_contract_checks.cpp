@@ -180,6 +180,30 @@ TEST_F(ContractChecks, SameNumberRefusedOnlyWhileAnotherIsActive) {
     EXPECT_TRUE(user->messages.isEmpty());
 }
 
+// "Ș" and "Ț" as Romanian keyboards type them (comma below) are stored as the code page's
+// cedilla letters; the checks and the search must still see the stored contract.
+TEST_F(ContractChecks, CommaBelowLettersFindTheStoredContract) {
+    ContractForm other = validForm();
+    other.nume1 = QString::fromUtf8("POPESCU ȘTEFAN");
+    other.cnp1 = "18547290";
+    putContract(stored(7, other));
+    auto read = ReadContract(*db, 7);
+    ASSERT_TRUE(read);
+    ASSERT_EQ(read->nume1, QString::fromUtf8("POPESCU ŞTEFAN"));  // what the table gives back
+
+    ContractForm typed = validForm();
+    typed.nume1 = QString::fromUtf8("Popescu Ștefan");
+    const ContractValidation v = ValidateContract(*db, -1, typed, today);
+    EXPECT_EQ(v.check.outcome, CheckResult::Refused);
+    EXPECT_EQ(v.check.message, "Mai exista un contract activ cu acelasi numar!");
+    EXPECT_EQ(v.record.nume1, QString::fromUtf8("POPESCU ŞTEFAN"));
+
+    RegisterSearch search;
+    search.doarActive = false;
+    search.nume1 = QString::fromUtf8("POPESCU Ș");
+    EXPECT_TRUE(ContractMatches(*read, search, today));
+}
+
 TEST_F(ContractChecks, SameTitleDeedAsks) {
     ContractForm other = validForm();
     other.nrCon = "3";
