@@ -1,5 +1,6 @@
 #include "contracts/core/data_checks.h"
 
+#include "platform/files/output_file.h"
 #include "startup/core/appstate.h"
 #include "startup/core/interaction.h"
 
@@ -45,10 +46,20 @@ OperationResult MoveTarlaNamesToDeed(dbase::Database& db) {
     // so no copy means no move.
     const QString backup = FreeParcelBackupName();
     const QString table = db.tablePath(QStringLiteral("Parcele"));
-    if (backup.isEmpty() || !QFile::copy(table, backup))
+    if (backup.isEmpty())
         return OperationResult::fail(
             QStringLiteral("Nu s-a putut face copia tabelei Parcele in %1! Mutarea nu s-a facut.")
                 .arg(appState().programFolder + QStringLiteral("/Old")));
+    QFile source(table);
+    QString error;
+    if (!source.open(QIODevice::ReadOnly))
+        error = QStringLiteral("Tabela %1 nu poate fi citita: %2").arg(table, source.errorString());
+    else if (files::writeWholeFile(backup, source.readAll(), &error))
+        error.clear();
+    if (!error.isEmpty())
+        return OperationResult::fail(
+            QStringLiteral("Nu s-a putut face copia tabelei Parcele! Mutarea nu s-a facut.\r") +
+            error);
 
     dbase::Transaction tx(db);
     if (!tx.status())
