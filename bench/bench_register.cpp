@@ -6,8 +6,8 @@
 
 #include "contracts/core/records.h"
 #include "contracts/core/register.h"
+#include "contracts/windows/register_window.h"
 #include "contracts/windows/registermodels.h"
-#include "contracts/windows/tevidente.h"
 #include "datastore/core/tables.h"
 #include "platform/dbase/database.h"
 #include "startup/core/appstate.h"
@@ -133,7 +133,7 @@ Folder& folder() {
 
 void BM_OpenRegister(benchmark::State& state) {
     folder();
-    TEvidente w;
+    RegisterWindow w;
     for (auto _ : state) {
         w.ShowRegister();
         benchmark::DoNotOptimize(w.contracts().rowCount());
@@ -166,7 +166,7 @@ void BM_FirstParcelsNewSession(benchmark::State& state) {
 
 void BM_FilterKeystroke(benchmark::State& state) {
     folder();
-    TEvidente w;
+    RegisterWindow w;
     w.ShowRegister();
     QLineEdit* box = w.findChild<QComboBox*>(QStringLiteral("Nume1F"))->lineEdit();
     bool longer = false;
@@ -181,7 +181,7 @@ void BM_FilterKeystroke(benchmark::State& state) {
 
 void BM_SelectContract(benchmark::State& state) {
     folder();
-    TEvidente w;
+    RegisterWindow w;
     w.ShowRegister();
     auto* grid = w.findChild<QTableView*>(QStringLiteral("SMDBGrid1"));
     const int rows = w.contracts().rowCount();
@@ -198,7 +198,7 @@ void BM_RegisterMemory(benchmark::State& state) {
     folder();
     const double before = residentBytes();
     for (auto _ : state) {
-        auto w = std::make_unique<TEvidente>();
+        auto w = std::make_unique<RegisterWindow>();
         w->ShowRegister();
         // Every contract visited once more would not grow it: the parcels are per selection.
         state.counters["held_MB"] = (residentBytes() - before) / 1e6;

@@ -1,6 +1,6 @@
 // CTolvan: the land-lease register.
 
-#include "admin/windows/tform4.h"
+#include "admin/windows/administration_window.h"
 #include "app/services.h"
 #include "platform/shell/single_instance.h"
 #include "startup/core/appstate.h"
@@ -8,8 +8,8 @@
 #include "startup/core/folders.h"
 #include "startup/core/interaction.h"
 #include "startup/core/startup_sequence.h"
-#include "startup/windows/tform1.h"
-#include "startup/windows/tform3.h"
+#include "startup/windows/splash_window.h"
+#include "startup/windows/toolbar_window.h"
 #include "startup/windows/widget_interaction.h"
 
 #include <QApplication>
@@ -40,9 +40,9 @@ int main(int argc, char* argv[]) {
     WidgetInteraction interactionWindows;
     setInteraction(&interactionWindows);
 
-    TForm3 toolbar;
-    TForm1 splash(&toolbar);
-    TForm4 administrationWindow;
+    ToolbarWindow toolbar;
+    SplashWindow splash(&toolbar);
+    AdministrationWindow administrationWindow;
     connectStartupServices(administrationWindow);
     connectToolbar(toolbar, administrationWindow);
 

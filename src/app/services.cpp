@@ -1,19 +1,19 @@
 #include "app/services.h"
 
 #include "admin/core/administration.h"
-#include "admin/windows/tform4.h"
+#include "admin/windows/administration_window.h"
 #include "contracts/core/contract_documents.h"
 #include "contracts/core/data_checks.h"
+#include "contracts/windows/register_window.h"
 #include "contracts/windows/registermodels.h"
-#include "contracts/windows/taddpret.h"
-#include "contracts/windows/tevidente.h"
+#include "contracts/windows/sale_price_dialog.h"
+#include "datastore/core/connect.h"
+#include "datastore/windows/change_log_window.h"
 #include "reports/core/contract_exports.h"
 #include "reports/core/data_check_reports.h"
-#include "datastore/core/connect.h"
-#include "datastore/windows/tlogview.h"
 #include "startup/core/embedded_files.h"
 #include "startup/core/startup_services.h"
-#include "startup/windows/tform3.h"
+#include "startup/windows/toolbar_window.h"
 
 #include "startup/core/appstate.h"
 
@@ -21,7 +21,7 @@
 
 namespace tolvan {
 
-void connectStartupServices(TForm4& administrationWindow) {
+void connectStartupServices(AdministrationWindow& administrationWindow) {
     StartupServices& services = startupServices();
     connectDataStore(services);
     services.loadAdministrationSettings = [&administrationWindow] {
@@ -42,14 +42,14 @@ void connectStartupServices(TForm4& administrationWindow) {
 
 namespace {
 
-QList<Contract> contractsShown(const TEvidente& reg) {
+QList<Contract> contractsShown(const RegisterWindow& reg) {
     QList<Contract> list;
     for (int i = 0; i < reg.contracts().rowCount(); ++i)
         list.append(reg.contracts().contract(i));
     return list;
 }
 
-QList<Parcel> parcelsShown(const TEvidente& reg) {
+QList<Parcel> parcelsShown(const RegisterWindow& reg) {
     QList<Parcel> list;
     for (int i = 0; i < reg.parcels().rowCount(); ++i)
         list.append(reg.parcels().parcel(i));
@@ -57,7 +57,7 @@ QList<Parcel> parcelsShown(const TEvidente& reg) {
 }
 
 // The register's document and export buttons.
-void connectRegister(TEvidente& reg) {
+void connectRegister(RegisterWindow& reg) {
     reg.setPrintContractHandler([&reg](const Contract& c) { ListConBClick(c, parcelsShown(reg)); });
     reg.setNominalTableHandler([&reg](const Contract&) { TabConBClick(contractsShown(reg)); });
     reg.setExportHandler([&reg](const Contract&) {
@@ -66,12 +66,12 @@ void connectRegister(TEvidente& reg) {
     reg.setExportParcelsHandler(
         [&reg](const Contract& c) { ExpParcXLSBClick(c, parcelsShown(reg)); });
     reg.setSaleRequestHandler(
-        [&reg](const Contract& c, const Parcel& p) { COfBClick(&reg, c, p); });
+        [&reg](const Contract& c, const Parcel& p) { askPriceAndOpenSaleRequest(&reg, c, p); });
 }
 
 }  // namespace
 
-void connectToolbar(TForm3& toolbar, TForm4& administrationWindow) {
+void connectToolbar(ToolbarWindow& toolbar, AdministrationWindow& administrationWindow) {
     connectRegister(contractsRegister(&toolbar));
     toolbar.setMenuHandler(QStringLiteral("Verificare Suprafata din contract cu Suma parcelelor"),
                            [] { CheckSup(); });
@@ -87,7 +87,8 @@ void connectToolbar(TForm3& toolbar, TForm4& administrationWindow) {
     toolbar.setMenuHandler(QStringLiteral("Istoricul modificarii datelor"),
                            [&toolbar] { ShowChangeLogWindow(&toolbar); });
     toolbar.setAdministrationHandler([&toolbar, &administrationWindow] {
-        if (administrationWindow.ShowAdministration() == TForm4::Outcome::EndProgram) {
+        if (administrationWindow.ShowAdministration() ==
+            AdministrationWindow::Outcome::EndProgram) {
             // A new server folder takes effect at the next start.
             toolbar.reject();
         }

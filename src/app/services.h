@@ -3,10 +3,10 @@
 
 namespace tolvan {
 
-class TForm3;
-class TForm4;
+class ToolbarWindow;
+class AdministrationWindow;
 
-void connectStartupServices(TForm4& administrationWindow);
-void connectToolbar(TForm3& toolbar, TForm4& administrationWindow);
+void connectStartupServices(AdministrationWindow& administrationWindow);
+void connectToolbar(ToolbarWindow& toolbar, AdministrationWindow& administrationWindow);
 
 }  // namespace tolvan

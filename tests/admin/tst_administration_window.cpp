@@ -2,8 +2,8 @@
 // "&Renunt" stores nothing, the path buttons refuse what they must.
 
 #include "admin/core/administration.h"
-#include "admin/windows/tform4.h"
-#include "contracts/windows/tnumericf.h"
+#include "admin/windows/administration_window.h"
+#include "contracts/windows/numeric_field.h"
 #include "platform/widgets/problemballoon.h"
 #include "startup/core/appstate.h"
 #include "startup/core/folders.h"
@@ -34,7 +34,7 @@ private slots:
 
 private:
     template <typename T>
-    T* child(TForm4& w, const char* name) {
+    T* child(AdministrationWindow& w, const char* name) {
         return w.findChild<T*>(QString::fromLatin1(name));
     }
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -53,11 +53,11 @@ void TestTForm4::init() {
 
 void TestTForm4::memoStoresAndRenuntDoesNot() {
     ScriptedInteraction script;
-    TForm4 window;
+    AdministrationWindow window;
     // Renunt after changing the unit name keeps the stored one.
     QTimer::singleShot(0, &window, [&] {
         QCOMPARE(child<QLineEdit>(window, "ComunaE")->text(), QStringLiteral("SAGU"));
-        QCOMPARE(child<TNumericF>(window, "CASSP")->text(), QStringLiteral("5.5"));
+        QCOMPARE(child<NumericField>(window, "CASSP")->text(), QStringLiteral("5.5"));
         QTest::keyClicks(child<QLineEdit>(window, "ComunaE"), "x");
         child<QPushButton>(window, "RenuntBut")->click();
     });
@@ -69,12 +69,12 @@ void TestTForm4::memoStoresAndRenuntDoesNot() {
         name->clear();
         QTest::keyClicks(name, "sagu noua");
         child<QComboBox>(window, "JudetC")->setCurrentIndex(41);
-        auto* cassp = child<TNumericF>(window, "CASSP");
+        auto* cassp = child<NumericField>(window, "CASSP");
         cassp->selectAll();
         QTest::keyClicks(cassp, "10");
         child<QPushButton>(window, "MemoBut")->click();
     });
-    QCOMPARE(window.ShowAdministration(), TForm4::Outcome::Closed);
+    QCOMPARE(window.ShowAdministration(), AdministrationWindow::Outcome::Closed);
     QCOMPARE(ReadSetting("CONST", "COMUNA"), QStringLiteral("SAGU NOUA"));
     QCOMPARE(ReadSetting("CONST", "JUDET"), QStringLiteral("41"));
     QCOMPARE(ReadSetting("CONST", "CASSP"), QStringLiteral("10"));
@@ -82,7 +82,7 @@ void TestTForm4::memoStoresAndRenuntDoesNot() {
 
 void TestTForm4::enterInSecondPasswordBoxChangesThePassword() {
     ScriptedInteraction script;
-    TForm4 window;
+    AdministrationWindow window;
     QTimer::singleShot(0, &window, [&] {
         auto* first = child<QLineEdit>(window, "Edit1");
         auto* second = child<QLineEdit>(window, "Edit2");
@@ -101,7 +101,7 @@ void TestTForm4::enterInSecondPasswordBoxChangesThePassword() {
 
 void TestTForm4::pathRemovalWithNothingToRemoveShowsBalloon() {
     ScriptedInteraction script;
-    TForm4 window;
+    AdministrationWindow window;
     window.showValues();
     child<QToolButton>(window, "StergeServer")->click();
     QCOMPARE(ProblemBalloon::lastMessage(), QStringLiteral("Nu aveti ce sterge."));
@@ -113,7 +113,7 @@ void TestTForm4::pathRemovalWithNothingToRemoveShowsBalloon() {
 }
 
 void TestTForm4::templateEntriesAreDisabledWithoutHandlers() {
-    TForm4 window;
+    AdministrationWindow window;
     QMenu* menu = child<QToolButton>(window, "ModeleListare")->menu();
     QCOMPARE(menu->actions().size(), 7);
     QCOMPARE(menu->actions().first()->text(), QStringLiteral("Contract de Arenda"));
@@ -128,4 +128,4 @@ void TestTForm4::templateEntriesAreDisabledWithoutHandlers() {
 }
 
 QTEST_MAIN(TestTForm4)
-#include "tst_tform4.moc"
+#include "tst_administration_window.moc"

@@ -3,10 +3,10 @@
 //   xvfb-run build/tests/admin/window_pictures /tmp
 
 #include "admin/core/administration.h"
-#include "admin/windows/tform4.h"
+#include "admin/windows/administration_window.h"
 #include "startup/core/appstate.h"
 #include "startup/core/folders.h"
-#include "startup/windows/tform3.h"
+#include "startup/windows/toolbar_window.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -22,7 +22,7 @@ int main(int argc, char* argv[]) {
     QString error;
     initialiseFolders(dir.path(), &error);
 
-    TForm3 toolbar;
+    ToolbarWindow toolbar;
     toolbar.setToolbarCaption();
     toolbar.setStatus(QStringLiteral("Lucru local."));
     toolbar.setContractsHandler([] {});
@@ -37,7 +37,7 @@ int main(int argc, char* argv[]) {
     v.comuna = QStringLiteral("SAGU");
     v.judet = 1;
     v.caleSalvari = QStringLiteral("/home/contabil/Salvari_Tolvan");
-    TForm4 window;
+    AdministrationWindow window;
     QTimer::singleShot(200, &window, [&] {
         window.grab().save(out + "/administrare.png");
         window.reject();

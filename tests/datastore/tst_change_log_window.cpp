@@ -1,8 +1,8 @@
 // The change-log viewer: its grid over the log, band, texts and keys.
 
 #include "datastore/core/tables.h"
+#include "datastore/windows/change_log_window.h"
 #include "datastore/windows/combofill.h"
-#include "datastore/windows/tlogview.h"
 #include "startup/core/appstate.h"
 #include "startup/core/interaction.h"
 #include "support/scripted_interaction.h"
@@ -19,7 +19,7 @@
 
 using namespace tolvan;
 
-class TstTLogView : public QObject {
+class TstChangeLogWindow : public QObject {
     Q_OBJECT
 
 private slots:
@@ -35,7 +35,7 @@ private slots:
     void cleanup() { setInteraction(nullptr); }
 
     void emptyLogShowsAnEmptyGrid() {
-        TLogView view;
+        ChangeLogWindow view;
         QVERIFY(view.loadRows());
         QCOMPARE(view.grid()->model()->rowCount(), 0);
         QCOMPARE(view.grid()->model()->columnCount(), 4);
@@ -45,7 +45,7 @@ private slots:
         exec("INSERT INTO Log (IDLOG, DATAL, ORA, ACTIUNE, UTILIZATOR) VALUES "
              "(9, '2024-05-02', '10:00:00', 'Inchidere Tolvan', 'PC - ana'), "
              "(4, '2024-05-01', '09:15:30', 'Pornire Tolvan', 'PC - ion')");
-        TLogView view;
+        ChangeLogWindow view;
         QAbstractItemModelTester tester(view.model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
         QVERIFY(view.loadRows());
         QCOMPARE(view.windowTitle(), QStringLiteral("Istoric modificari date"));
@@ -74,7 +74,7 @@ private slots:
 
     void escAndInchideCloseTheShownWindow() {
         exec("INSERT INTO Log (IDLOG, ACTIUNE) VALUES (1, 'Pornire Tolvan')");
-        TLogView view;
+        ChangeLogWindow view;
         bool shown = false;
         QTimer::singleShot(0, &view, [&] {
             shown = view.isVisible() && view.grid()->model()->rowCount() == 1;
@@ -97,7 +97,7 @@ private slots:
 
     void unreadableLogIsReportedAndNotShown() {
         QFile::remove(m_data + QStringLiteral("/Log.dbf"));
-        TLogView view;
+        ChangeLogWindow view;
         view.ShowLog();  // must not block: nothing is shown
         QCOMPARE(m_ui.messages.size(), 1);
         QCOMPARE(m_ui.lastMessage().kind, int(KindError));
@@ -130,5 +130,5 @@ private:
     tolvan::test::ScriptedInteraction m_ui;
 };
 
-QTEST_MAIN(TstTLogView)
-#include "tst_tlogview.moc"
+QTEST_MAIN(TstChangeLogWindow)
+#include "tst_change_log_window.moc"

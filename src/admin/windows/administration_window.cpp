@@ -1,6 +1,6 @@
-#include "admin/windows/tform4.h"
+#include "admin/windows/administration_window.h"
 
-#include "contracts/windows/tnumericf.h"
+#include "contracts/windows/numeric_field.h"
 #include "platform/text/numbers.h"
 #include "platform/widgets/problemballoon.h"
 #include "platform/widgets/windowhelpers.h"
@@ -35,8 +35,9 @@ constexpr TemplateEntry kTemplates[] = {
     {"Cerere si Oferta de vanzare", "COf.rtf"},
 };
 
-TNumericF* numberField(const QString& name, int maskInt, int maskZec, int maxLength, QWidget* parent) {
-    auto* field = new TNumericF(parent);
+NumericField* numberField(const QString& name, int maskInt, int maskZec, int maxLength,
+                          QWidget* parent) {
+    auto* field = new NumericField(parent);
     field->setObjectName(name);
     field->setMaskInt(maskInt);
     field->setMaskZec(maskZec);
@@ -53,8 +54,8 @@ QToolButton* pathButton(const QString& hint, QStyle::StandardPixmap icon, QWidge
 
 }  // namespace
 
-TForm4::TForm4(QWidget* parent) : QDialog(parent) {
-    setObjectName(QStringLiteral("TForm4"));
+AdministrationWindow::AdministrationWindow(QWidget* parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("AdministrationWindow"));
     setWindowTitle(QStringLiteral("Administrare program"));
     setFixedSize(434, 525);
     auto* layout = new QVBoxLayout(this);
@@ -160,9 +161,10 @@ TForm4::TForm4(QWidget* parent) : QDialog(parent) {
                                                       m_bazaC, m_impozit, m_cassp, m_salarMin, m_pretGrau})
         w->installEventFilter(this);
 
-    connect(m_changePassword, &QPushButton::clicked, this, &TForm4::changePasswordClicked);
-    connect(memo, &QPushButton::clicked, this, &TForm4::MemoButClick);
-    connect(cancel, &QPushButton::clicked, this, &TForm4::reject);
+    connect(m_changePassword, &QPushButton::clicked, this,
+            &AdministrationWindow::changePasswordClicked);
+    connect(memo, &QPushButton::clicked, this, &AdministrationWindow::saveSettings);
+    connect(cancel, &QPushButton::clicked, this, &AdministrationWindow::reject);
     connect(changeServer, &QToolButton::clicked, this, [this] {
         if (ChangeServerPath(administration())) {
             showValues();
@@ -193,7 +195,7 @@ TForm4::TForm4(QWidget* parent) : QDialog(parent) {
     });
 }
 
-void TForm4::buildTemplateMenu() {
+void AdministrationWindow::buildTemplateMenu() {
     auto* menu = new QMenu(m_templates);
     menu->setObjectName(QStringLiteral("ModeleMenu"));
     for (const TemplateEntry& entry : kTemplates) {
@@ -215,7 +217,7 @@ void TForm4::buildTemplateMenu() {
     m_templates->setMenu(menu);
 }
 
-void TForm4::setTemplateHandlers(TemplateHandler edit, TemplateHandler reset) {
+void AdministrationWindow::setTemplateHandlers(TemplateHandler edit, TemplateHandler reset) {
     m_editTemplate = std::move(edit);
     m_resetTemplate = std::move(reset);
     const auto submenus = m_templates->menu()->findChildren<QMenu*>();
@@ -228,7 +230,7 @@ void TForm4::setTemplateHandlers(TemplateHandler edit, TemplateHandler reset) {
     }
 }
 
-void TForm4::showValues() {
+void AdministrationWindow::showValues() {
     const AdministrationValues& v = administration();
     m_tipLoc->setCurrentIndex(v.tipLoc);
     m_comuna->setText(v.comuna);
@@ -242,7 +244,7 @@ void TForm4::showValues() {
     m_caleSalvari->setText(v.caleSalvari);
 }
 
-TForm4::Outcome TForm4::ShowAdministration() {
+AdministrationWindow::Outcome AdministrationWindow::ShowAdministration() {
     m_outcome = Outcome::Closed;
     m_edit1->clear();
     m_edit2->clear();
@@ -253,7 +255,7 @@ TForm4::Outcome TForm4::ShowAdministration() {
     return m_outcome;
 }
 
-void TForm4::collectFields(AdministrationValues& values) const {
+void AdministrationWindow::collectFields(AdministrationValues& values) const {
     values.tipLoc = m_tipLoc->currentIndex();
     values.comuna = m_comuna->text();
     values.judet = m_judet->currentIndex();
@@ -264,26 +266,26 @@ void TForm4::collectFields(AdministrationValues& values) const {
     values.pretGrau = m_pretGrau->value();
 }
 
-void TForm4::MemoButClick() {
+void AdministrationWindow::saveSettings() {
     AdministrationValues& values = administration();
     collectFields(values);
     SaveAdministrationSettings(values);
     accept();
 }
 
-void TForm4::changePasswordClicked() {
+void AdministrationWindow::changePasswordClicked() {
     if (ChangeAdministratorPassword(m_edit1->text(), m_edit2->text())) {
         m_edit1->clear();
         m_edit2->clear();
     }
 }
 
-void TForm4::endProgram() {
+void AdministrationWindow::endProgram() {
     m_outcome = Outcome::EndProgram;
     reject();
 }
 
-bool TForm4::eventFilter(QObject* watched, QEvent* event) {
+bool AdministrationWindow::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() != QEvent::KeyPress)
         return QDialog::eventFilter(watched, event);
     const int key = static_cast<QKeyEvent*>(event)->key();

@@ -15,14 +15,14 @@ class QToolButton;
 
 namespace tolvan {
 
-class TNumericF;
+class NumericField;
 
-class TForm4 : public QDialog {
+class AdministrationWindow : public QDialog {
     Q_OBJECT
 public:
     enum class Outcome { Closed, EndProgram };
 
-    explicit TForm4(QWidget* parent = nullptr);
+    explicit AdministrationWindow(QWidget* parent = nullptr);
 
     // Clears the password boxes, focuses "Tip localitate" and shows the window modally.
     Outcome ShowAdministration();
@@ -40,7 +40,7 @@ protected:
 
 private:
     void buildTemplateMenu();
-    void MemoButClick();
+    void saveSettings();
     void changePasswordClicked();
     void collectFields(AdministrationValues& values) const;
     void endProgram();
@@ -51,11 +51,11 @@ private:
     QComboBox* m_tipLoc;
     QLineEdit* m_comuna;
     QComboBox* m_judet;
-    TNumericF* m_bazaC;
-    TNumericF* m_impozit;
-    TNumericF* m_cassp;
-    TNumericF* m_salarMin;
-    TNumericF* m_pretGrau;
+    NumericField* m_bazaC;
+    NumericField* m_impozit;
+    NumericField* m_cassp;
+    NumericField* m_salarMin;
+    NumericField* m_pretGrau;
     QToolButton* m_templates;
     QLabel* m_caleServer;
     QLabel* m_caleSalvari;

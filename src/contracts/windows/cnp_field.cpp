@@ -1,4 +1,4 @@
-#include "contracts/windows/tcnpedit.h"
+#include "contracts/windows/cnp_field.h"
 
 namespace tolvan {
 namespace {
@@ -20,16 +20,22 @@ int twoDigits(const QString& text, int from) {
 
 }  // namespace
 
-TCNPEdit::TCNPEdit(QWidget* parent) : QLineEdit(parent) {
+CnpField::CnpField(QWidget* parent) : QLineEdit(parent) {
     setReadOnly(true);
     setMaxLength(13);
 }
 
-bool TCNPEdit::Corect() const { return Corect(text(), m_acceptGol); }
-QDate TCNPEdit::NascutLa() const { return NascutLa(text()); }
-QString TCNPEdit::Sex() const { return Sex(text()); }
+bool CnpField::Corect() const {
+    return Corect(text(), m_acceptGol);
+}
+QDate CnpField::NascutLa() const {
+    return NascutLa(text());
+}
+QString CnpField::Sex() const {
+    return Sex(text());
+}
 
-bool TCNPEdit::Corect(const QString& code, bool acceptGol) {
+bool CnpField::Corect(const QString& code, bool acceptGol) {
     if (code.isEmpty())
         return acceptGol;
     if (code.size() != 13 || !allDigits(code))
@@ -51,7 +57,7 @@ bool TCNPEdit::Corect(const QString& code, bool acceptGol) {
     return code.at(12).digitValue() == r;
 }
 
-QDate TCNPEdit::NascutLa(const QString& code) {
+QDate CnpField::NascutLa(const QString& code) {
     if (code.size() <= 6)
         return {};
     const int yy = twoDigits(code, 1);
@@ -65,7 +71,7 @@ QDate TCNPEdit::NascutLa(const QString& code) {
     return date.isValid() ? date : QDate(1900, 1, 1);
 }
 
-QString TCNPEdit::Sex(const QString& code) {
+QString CnpField::Sex(const QString& code) {
     if (code.isEmpty() || QStringLiteral("1579").contains(code.at(0)))
         return QStringLiteral("masculin");
     return QStringLiteral("feminin");

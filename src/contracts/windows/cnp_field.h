@@ -8,10 +8,10 @@
 
 namespace tolvan {
 
-class TCNPEdit : public QLineEdit {
+class CnpField : public QLineEdit {
     Q_OBJECT
 public:
-    explicit TCNPEdit(QWidget* parent = nullptr);
+    explicit CnpField(QWidget* parent = nullptr);
 
     // What Corect answers for an empty text.
     bool AcceptGol() const { return m_acceptGol; }

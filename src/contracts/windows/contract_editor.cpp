@@ -1,6 +1,6 @@
-#include "contracts/windows/taddcon.h"
+#include "contracts/windows/contract_editor.h"
 
-#include "contracts/windows/tnumericf.h"
+#include "contracts/windows/numeric_field.h"
 #include "datastore/windows/combofill.h"
 #include "platform/widgets/combohelpers.h"
 #include "platform/widgets/problemballoon.h"
@@ -33,8 +33,9 @@ QDateEdit* makeDate(QWidget* parent, const QString& name) {
     return d;
 }
 
-TNumericF* makeNumber(QWidget* parent, const QString& name, int maskInt, int maskZec, int length) {
-    auto* n = new TNumericF(parent);
+NumericField* makeNumber(QWidget* parent, const QString& name, int maskInt, int maskZec,
+                         int length) {
+    auto* n = new NumericField(parent);
     n->setObjectName(name);
     n->setMaskInt(maskInt);
     n->setMaskZec(maskZec);
@@ -80,7 +81,7 @@ void limitPlainText(QPlainTextEdit* edit, int limit) {
     });
 }
 
-QLineEdit* TAddCon::addLine(const QString& name, int limit, bool upper) {
+QLineEdit* ContractEditor::addLine(const QString& name, int limit, bool upper) {
     auto* e = new QLineEdit(this);
     e->setObjectName(name);
     e->setMaxLength(limit);
@@ -89,8 +90,8 @@ QLineEdit* TAddCon::addLine(const QString& name, int limit, bool upper) {
     return e;
 }
 
-TAddCon::TAddCon(QWidget* parent) : QDialog(parent) {
-    setObjectName(QStringLiteral("TAddCon"));
+ContractEditor::ContractEditor(QWidget* parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("ContractEditor"));
     setWindowTitle(QStringLiteral("Adaugare Contract"));
 
     m_tipCon = makeTypingCombo(this, QStringLiteral("TipCon"), 32);
@@ -223,12 +224,12 @@ TAddCon::TAddCon(QWidget* parent) : QDialog(parent) {
     main->addWidget(notes);
     main->addLayout(buttons);
 
-    connect(m_memo, &QPushButton::clicked, this, &TAddCon::MemoButClick);
+    connect(m_memo, &QPushButton::clicked, this, &ContractEditor::saveContract);
     connect(m_renunt, &QPushButton::clicked, this, &QDialog::reject);
-    connect(m_nume2, &QComboBox::currentTextChanged, this, &TAddCon::Nume2Change);
+    connect(m_nume2, &QComboBox::currentTextChanged, this, &ContractEditor::Nume2Change);
 }
 
-void TAddCon::ClearContractEditor() {
+void ContractEditor::ClearContractEditor() {
     m_loading = true;
     for (QLineEdit* e : {m_nume1, m_cnp1, m_cnp2, m_nriPer, m_adresa1, m_loc1, m_actP, m_mama,
                          m_tata, m_ciSeria, m_ciNr, m_ciPol, m_telefon, m_email})
@@ -248,12 +249,12 @@ void TAddCon::ClearContractEditor() {
     m_loading = false;
 }
 
-void TAddCon::setTypes(const QStringList& types) {
+void ContractEditor::setTypes(const QStringList& types) {
     m_tipCon->clear();
     m_tipCon->addItems(types);
 }
 
-void TAddCon::loadForm(const ContractForm& f) {
+void ContractEditor::loadForm(const ContractForm& f) {
     m_loading = true;
     SelectComboItem(m_tipCon, f.tipCon);
     m_tipCon->setEditText(f.tipCon);
@@ -290,7 +291,7 @@ void TAddCon::loadForm(const ContractForm& f) {
     m_loading = false;
 }
 
-ContractForm TAddCon::form() const {
+ContractForm ContractEditor::form() const {
     ContractForm f;
     f.tipCon = m_tipCon->currentText();
     f.nrCon = m_nrCon->text();
@@ -325,7 +326,7 @@ ContractForm TAddCon::form() const {
     return f;
 }
 
-bool TAddCon::EditContract(const QString& id) {
+bool ContractEditor::EditContract(const QString& id) {
     m_accepted = false;
     m_id = id;
     if (id == QLatin1String("-1")) {
@@ -356,7 +357,7 @@ bool TAddCon::EditContract(const QString& id) {
     return m_accepted;
 }
 
-void TAddCon::Nume2Change(const QString& text) {
+void ContractEditor::Nume2Change(const QString& text) {
     if (m_loading || !m_db || text.isEmpty())
         return;
     // Only a name from the list fills the details; a typed new name leaves them alone.
@@ -372,13 +373,13 @@ void TAddCon::Nume2Change(const QString& text) {
     SelectComboItem(m_jud2, d.jud2);
 }
 
-QWidget* TAddCon::fieldWidget(const QString& name) const {
+QWidget* ContractEditor::fieldWidget(const QString& name) const {
     if (auto* w = findChild<QWidget*>(name))
         return w;
     return m_memo;
 }
 
-void TAddCon::MemoButClick() {
+void ContractEditor::saveContract() {
     if (!m_db)
         return;
     const qint64 edited = m_id.toLongLong();
@@ -403,7 +404,7 @@ void TAddCon::MemoButClick() {
     }
 }
 
-void TAddCon::keyPressEvent(QKeyEvent* event) {
+void ContractEditor::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
         // Enter moves on, as in every form of the program; "&Memoreaza" saves.
         if (QWidget* f = focusWidget(); f == m_memo || f == m_renunt)

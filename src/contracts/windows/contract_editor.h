@@ -22,12 +22,12 @@ class QPushButton;
 
 namespace tolvan {
 
-class TNumericF;
+class NumericField;
 
-class TAddCon : public QDialog {
+class ContractEditor : public QDialog {
     Q_OBJECT
 public:
-    explicit TAddCon(QWidget* parent = nullptr);
+    explicit ContractEditor(QWidget* parent = nullptr);
 
     // The session the checks read; the register's own.
     void setDatabase(dbase::Database* db) { m_db = db; }
@@ -48,7 +48,7 @@ public:
     // The normalised contract accepted by the last EditContract.
     const Contract& record() const { return m_record; }
 
-    void MemoButClick();
+    void saveContract();
     void Nume2Change(const QString& text);
 
 protected:
@@ -65,11 +65,11 @@ private:
     Contract m_record;
 
     QComboBox* m_tipCon = nullptr;
-    TNumericF* m_nrCon = nullptr;
+    NumericField* m_nrCon = nullptr;
     QLineEdit* m_nrcPer = nullptr;
     QDateEdit* m_dataCon = nullptr;
     QDateEdit* m_expira = nullptr;
-    TNumericF* m_nrInreg = nullptr;
+    NumericField* m_nrInreg = nullptr;
     QLineEdit* m_nriPer = nullptr;
     QDateEdit* m_dataInreg = nullptr;
     QLineEdit* m_nume1 = nullptr;
@@ -90,7 +90,7 @@ private:
     QLineEdit* m_adresa2 = nullptr;
     QLineEdit* m_loc2 = nullptr;
     QComboBox* m_jud2 = nullptr;
-    TNumericF* m_valoare = nullptr;
+    NumericField* m_valoare = nullptr;
     QComboBox* m_tipPlata = nullptr;
     QPlainTextEdit* m_obs = nullptr;
     QPlainTextEdit* m_notificari = nullptr;

@@ -1,4 +1,4 @@
-#include "contracts/windows/tnumericf.h"
+#include "contracts/windows/numeric_field.h"
 
 #include "platform/text/numbers.h"
 #include "startup/core/interaction.h"
@@ -15,25 +15,25 @@ bool isDigit(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }
 // and undo) so the text never leaves the allowed shape.
 class NumericShapeValidator : public QValidator {
 public:
-    explicit NumericShapeValidator(TNumericF* field) : QValidator(field), m_field(field) {}
+    explicit NumericShapeValidator(NumericField* field) : QValidator(field), m_field(field) {}
     State validate(QString& input, int&) const override {
         return m_field->acceptsText(input) ? Acceptable : Invalid;
     }
 
 private:
-    TNumericF* m_field;
+    NumericField* m_field;
 };
 
 }  // namespace
 
-TNumericF::TNumericF(QWidget* parent) : QLineEdit(parent) {
+NumericField::NumericField(QWidget* parent) : QLineEdit(parent) {
     setMaxLength(kDefaultMaxLength);
     setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     setText(QStringLiteral("0"));
     setValidator(new NumericShapeValidator(this));
 }
 
-double TNumericF::value() const {
+double NumericField::value() const {
     QString t = text();
     if (t.startsWith(QLatin1Char('.')))
         t.prepend(QLatin1Char('0'));
@@ -42,7 +42,7 @@ double TNumericF::value() const {
     return text::parseNumber(t).value_or(0.0);
 }
 
-bool TNumericF::MaskAccepts(const QString& text, int maskInt, int maskZec) {
+bool NumericField::MaskAccepts(const QString& text, int maskInt, int maskZec) {
     QString t = text;
     if (t.startsWith(QLatin1Char('-')))
         t.remove(0, 1);
@@ -57,7 +57,7 @@ bool TNumericF::MaskAccepts(const QString& text, int maskInt, int maskZec) {
     return t.size() <= limit;
 }
 
-bool TNumericF::acceptsText(const QString& text) const {
+bool NumericField::acceptsText(const QString& text) const {
     int i = 0;
     if (text.startsWith(QLatin1Char('-'))) {
         if (m_maskInt >= 1)
@@ -78,9 +78,11 @@ bool TNumericF::acceptsText(const QString& text) const {
     return MaskAccepts(text, m_maskInt, m_maskZec);
 }
 
-void TNumericF::refuse() { interaction().beep(); }
+void NumericField::refuse() {
+    interaction().beep();
+}
 
-void TNumericF::keyPressEvent(QKeyEvent* event) {
+void NumericField::keyPressEvent(QKeyEvent* event) {
     if (isReadOnly()) {
         QLineEdit::keyPressEvent(event);
         return;
@@ -132,7 +134,7 @@ void TNumericF::keyPressEvent(QKeyEvent* event) {
     typeCharacter(typed.at(0));
 }
 
-void TNumericF::typeCharacter(QChar c) {
+void NumericField::typeCharacter(QChar c) {
     const QChar minus = QLatin1Char('-');
     const QChar separator = QLatin1Char('.');
     if (!isDigit(c) && c != separator && c != minus) {
@@ -188,7 +190,7 @@ void TNumericF::typeCharacter(QChar c) {
     emit textEdited(candidate);
 }
 
-void TNumericF::backspace() {
+void NumericField::backspace() {
     QString t = text();
     if (hasSelectedText()) {
         const int start = selectionStart();
@@ -223,7 +225,7 @@ void TNumericF::backspace() {
     emit textEdited(t);
 }
 
-void TNumericF::focusInEvent(QFocusEvent* event) {
+void NumericField::focusInEvent(QFocusEvent* event) {
     QLineEdit::focusInEvent(event);
     selectAll();
 }

@@ -9,14 +9,14 @@
 
 namespace tolvan {
 
-class TNumericF : public QLineEdit {
+class NumericField : public QLineEdit {
     Q_OBJECT
     Q_PROPERTY(int MaskInt READ MaskInt WRITE setMaskInt)
     Q_PROPERTY(int MaskZec READ MaskZec WRITE setMaskZec)
 public:
     static constexpr int kDefaultMaxLength = 10;
 
-    explicit TNumericF(QWidget* parent = nullptr);
+    explicit NumericField(QWidget* parent = nullptr);
 
     int MaskInt() const { return m_maskInt; }
     void setMaskInt(int mask) { m_maskInt = mask; }

@@ -1,7 +1,7 @@
-#include "contracts/windows/taddparc.h"
+#include "contracts/windows/parcel_editor.h"
 
-#include "contracts/windows/taddcon.h"
-#include "contracts/windows/tnumericf.h"
+#include "contracts/windows/contract_editor.h"
+#include "contracts/windows/numeric_field.h"
 #include "datastore/windows/combofill.h"
 #include "platform/widgets/combohelpers.h"
 #include "platform/widgets/problemballoon.h"
@@ -21,8 +21,9 @@
 namespace tolvan {
 namespace {
 
-TNumericF* makeNumber(QWidget* parent, const QString& name, int maskInt, int maskZec, int length) {
-    auto* n = new TNumericF(parent);
+NumericField* makeNumber(QWidget* parent, const QString& name, int maskInt, int maskZec,
+                         int length) {
+    auto* n = new NumericField(parent);
     n->setObjectName(name);
     n->setMaskInt(maskInt);
     n->setMaskZec(maskZec);
@@ -32,7 +33,7 @@ TNumericF* makeNumber(QWidget* parent, const QString& name, int maskInt, int mas
 
 }  // namespace
 
-QLineEdit* TAddParc::addLine(const QString& name, int limit) {
+QLineEdit* ParcelEditor::addLine(const QString& name, int limit) {
     auto* e = new QLineEdit(this);
     e->setObjectName(name);
     e->setMaxLength(limit);
@@ -40,8 +41,8 @@ QLineEdit* TAddParc::addLine(const QString& name, int limit) {
     return e;
 }
 
-TAddParc::TAddParc(QWidget* parent) : QDialog(parent) {
-    setObjectName(QStringLiteral("TAddParc"));
+ParcelEditor::ParcelEditor(QWidget* parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("ParcelEditor"));
     setWindowTitle(QStringLiteral("Tolvan"));
 
     m_contractLine = new QLabel(this);
@@ -163,12 +164,12 @@ TAddParc::TAddParc(QWidget* parent) : QDialog(parent) {
     main->addLayout(columns);
     main->addLayout(buttons);
 
-    connect(m_memo, &QPushButton::clicked, this, &TAddParc::MemoButClick);
+    connect(m_memo, &QPushButton::clicked, this, &ParcelEditor::saveParcel);
     connect(m_renunt, &QPushButton::clicked, this, &QDialog::reject);
-    connect(m_supraf, &QLineEdit::textChanged, this, &TAddParc::SuprafChange);
+    connect(m_supraf, &QLineEdit::textChanged, this, &ParcelEditor::SuprafChange);
 }
 
-void TAddParc::ClearParcelEditor() {
+void ParcelEditor::ClearParcelEditor() {
     const QString table = QStringLiteral("Parcele");
     const std::pair<QComboBox*, const char*> lists[] = {{m_tarlaDen, "TARLADEN"},
                                                         {m_cultura, "CULTURA"},
@@ -184,7 +185,7 @@ void TAddParc::ClearParcelEditor() {
     for (QLineEdit* e : {m_act, m_tarlaNr, m_parcDet, m_nrCad, m_nrCadOld, m_vecinN, m_vecinE,
                          m_vecinS, m_vecinV})
         e->clear();
-    for (TNumericF* n : {m_parcNr, m_aparcNr, m_supraf, m_supu, m_blocF})
+    for (NumericField* n : {m_parcNr, m_aparcNr, m_supraf, m_supu, m_blocF})
         n->setText(QStringLiteral("0"));
     // The smallest known crop number; empty when no parcel has one.
     if (m_acultNr->count() > 0)
@@ -192,8 +193,8 @@ void TAddParc::ClearParcelEditor() {
     m_categ->setCurrentIndex(0);
 }
 
-void TAddParc::setContract(qint64 nrcon, const QString& nrcper, const QDate& datacon,
-                           const QString& nume1, const QString& nume2) {
+void ParcelEditor::setContract(qint64 nrcon, const QString& nrcper, const QDate& datacon,
+                               const QString& nume1, const QString& nume2) {
     QString ref = QString::number(nrcon);
     if (!nrcper.trimmed().isEmpty())
         ref += QLatin1Char('/') + nrcper.trimmed();
@@ -203,7 +204,7 @@ void TAddParc::setContract(qint64 nrcon, const QString& nrcper, const QDate& dat
     m_arendas->setText(nume2);
 }
 
-void TAddParc::loadForm(const ParcelForm& f) {
+void ParcelEditor::loadForm(const ParcelForm& f) {
     m_act->setText(f.act);
     SelectComboItem(m_tarlaDen, f.tarlaDen);
     m_tarlaDen->setEditText(f.tarlaDen);
@@ -232,7 +233,7 @@ void TAddParc::loadForm(const ParcelForm& f) {
     m_siruta->setEditText(f.siruta);
 }
 
-ParcelForm TAddParc::form() const {
+ParcelForm ParcelEditor::form() const {
     ParcelForm f;
     f.act = m_act->text();
     f.tarlaDen = m_tarlaDen->currentText();
@@ -257,7 +258,8 @@ ParcelForm TAddParc::form() const {
     return f;
 }
 
-bool TAddParc::EditParcel(const QString& id, const QDate& contractDate, const QDate& contractExpiry) {
+bool ParcelEditor::EditParcel(const QString& id, const QDate& contractDate,
+                              const QDate& contractExpiry) {
     m_accepted = false;
     m_id = id;
     m_contractDate = contractDate;
@@ -268,9 +270,11 @@ bool TAddParc::EditParcel(const QString& id, const QDate& contractDate, const QD
     return m_accepted;
 }
 
-void TAddParc::SuprafChange(const QString& text) { m_supu->setText(text); }
+void ParcelEditor::SuprafChange(const QString& text) {
+    m_supu->setText(text);
+}
 
-void TAddParc::MemoButClick() {
+void ParcelEditor::saveParcel() {
     if (!m_db)
         return;
     ParcelValidation v =
@@ -297,7 +301,7 @@ void TAddParc::MemoButClick() {
     }
 }
 
-void TAddParc::keyPressEvent(QKeyEvent* event) {
+void ParcelEditor::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
         if (QWidget* f = focusWidget(); f == m_memo || f == m_renunt)
             static_cast<QPushButton*>(f)->click();

@@ -20,12 +20,12 @@ class QPushButton;
 
 namespace tolvan {
 
-class TNumericF;
+class NumericField;
 
-class TAddParc : public QDialog {
+class ParcelEditor : public QDialog {
     Q_OBJECT
 public:
-    explicit TAddParc(QWidget* parent = nullptr);
+    explicit ParcelEditor(QWidget* parent = nullptr);
 
     void setDatabase(dbase::Database* db) { m_db = db; }
 
@@ -41,7 +41,7 @@ public:
     bool EditParcel(const QString& id, const QDate& contractDate, const QDate& contractExpiry);
     const Parcel& record() const { return m_record; }
 
-    void MemoButClick();
+    void saveParcel();
     void SuprafChange(const QString& text);
 
 protected:
@@ -63,18 +63,18 @@ private:
     QLineEdit* m_act = nullptr;
     QComboBox* m_tarlaDen = nullptr;
     QLineEdit* m_tarlaNr = nullptr;
-    TNumericF* m_parcNr = nullptr;
+    NumericField* m_parcNr = nullptr;
     QLineEdit* m_parcDet = nullptr;
-    TNumericF* m_supraf = nullptr;
-    TNumericF* m_supu = nullptr;
-    TNumericF* m_blocF = nullptr;
+    NumericField* m_supraf = nullptr;
+    NumericField* m_supu = nullptr;
+    NumericField* m_blocF = nullptr;
     QComboBox* m_categ = nullptr;
     QComboBox* m_cultura = nullptr;
     QLineEdit* m_vecinN = nullptr;
     QLineEdit* m_vecinE = nullptr;
     QLineEdit* m_vecinS = nullptr;
     QLineEdit* m_vecinV = nullptr;
-    TNumericF* m_aparcNr = nullptr;
+    NumericField* m_aparcNr = nullptr;
     QComboBox* m_acultNr = nullptr;
     QLineEdit* m_nrCad = nullptr;
     QLineEdit* m_nrCadOld = nullptr;

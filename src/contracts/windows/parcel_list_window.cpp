@@ -1,10 +1,10 @@
-#include "contracts/windows/tlistasuprafete.h"
+#include "contracts/windows/parcel_list_window.h"
 
 #include "contracts/core/parcel_operations.h"
+#include "contracts/windows/numeric_field.h"
+#include "contracts/windows/parcel_editor.h"
+#include "contracts/windows/register_window.h"
 #include "contracts/windows/registermodels.h"
-#include "contracts/windows/taddparc.h"
-#include "contracts/windows/tevidente.h"
-#include "contracts/windows/tnumericf.h"
 #include "datastore/core/tables.h"
 #include "platform/widgets/bandedheader.h"
 #include "platform/widgets/combohelpers.h"
@@ -28,8 +28,8 @@
 namespace tolvan {
 namespace {
 
-TNumericF* numberBox(QWidget* parent, const QString& name, int digits) {
-    auto* n = new TNumericF(parent);
+NumericField* numberBox(QWidget* parent, const QString& name, int digits) {
+    auto* n = new NumericField(parent);
     n->setObjectName(name);
     n->setMaskInt(digits);
     n->setMaxLength(digits);
@@ -39,8 +39,8 @@ TNumericF* numberBox(QWidget* parent, const QString& name, int digits) {
 
 }  // namespace
 
-TListaSuprafete::TListaSuprafete(QWidget* parent) : QWidget(parent, Qt::Window) {
-    setObjectName(QStringLiteral("TListaSuprafete"));
+ParcelListWindow::ParcelListWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
+    setObjectName(QStringLiteral("ParcelListWindow"));
     setWindowTitle(QStringLiteral("Lista Suprafete"));
 
     m_model = new ParcelListModel(this);
@@ -58,7 +58,7 @@ TListaSuprafete::TListaSuprafete(QWidget* parent) : QWidget(parent, Qt::Window) 
     m_grid->setWordWrap(false);
     m_grid->verticalHeader()->setDefaultSectionSize(m_grid->fontMetrics().height() + 6);
     m_grid->verticalHeader()->setFixedWidth(14);
-    m_editor = new TAddParc(this);
+    m_editor = new ParcelEditor(this);
 
     auto* head = new QLabel(QStringLiteral("Lista Parcelelor dupa Contracte"), this);
     QFont f = head->font();
@@ -124,26 +124,26 @@ TListaSuprafete::TListaSuprafete(QWidget* parent) : QWidget(parent, Qt::Window) 
     });
     for (QLineEdit* e : {static_cast<QLineEdit*>(m_parcNr), m_parcDet,
                          static_cast<QLineEdit*>(m_blocF), static_cast<QLineEdit*>(m_aparcNr)})
-        connect(e, &QLineEdit::textChanged, this, &TListaSuprafete::Filtru);
-    connect(m_modify, &QPushButton::clicked, this, &TListaSuprafete::ChangeParcelClick);
-    connect(m_delete, &QPushButton::clicked, this, &TListaSuprafete::DeleteParcelClick);
+        connect(e, &QLineEdit::textChanged, this, &ParcelListWindow::Filtru);
+    connect(m_modify, &QPushButton::clicked, this, &ParcelListWindow::changeParcel);
+    connect(m_delete, &QPushButton::clicked, this, &ParcelListWindow::deleteParcel);
     connect(m_close, &QPushButton::clicked, this, &QWidget::close);
     connect(m_grid, &QTableView::doubleClicked, this, [this] {
         if (m_modify->isEnabled())
-            ChangeParcelClick();
+            changeParcel();
     });
     resize(1100, 620);
     UpdateParcelButtons();
 }
 
-TListaSuprafete::~TListaSuprafete() = default;
+ParcelListWindow::~ParcelListWindow() = default;
 
-int TListaSuprafete::currentRow() const {
+int ParcelListWindow::currentRow() const {
     const int row = m_grid->currentIndex().row();
     return row >= 0 && row < m_model->rowCount() ? row : -1;
 }
 
-bool TListaSuprafete::ShowList() {
+bool ParcelListWindow::ShowList() {
     auto db = openDataStore();
     if (!db) {
         Mesaj(QStringLiteral("Lista Suprafete"), db.error().text(), ButtonOk, KindError);
@@ -159,7 +159,7 @@ bool TListaSuprafete::ShowList() {
     return true;
 }
 
-void TListaSuprafete::BuildParcelQuery() {
+void ParcelListWindow::BuildParcelQuery() {
     // The change handler stays out while the list is refilled.
     m_filling = true;
     m_tarlaNr->clear();
@@ -175,7 +175,7 @@ void TListaSuprafete::BuildParcelQuery() {
     m_statementDate = QDate::currentDate();
 }
 
-ParcelListSearch TListaSuprafete::currentSearch() const {
+ParcelListSearch ParcelListWindow::currentSearch() const {
     ParcelListSearch s;
     s.tarlaNr = m_tarlaNr->currentIndex() > 0 ? m_tarlaNr->currentText() : QString();
     s.parcNr = qint64(m_parcNr->value());
@@ -185,7 +185,7 @@ ParcelListSearch TListaSuprafete::currentSearch() const {
     return s;
 }
 
-bool TListaSuprafete::reopen() {
+bool ParcelListWindow::reopen() {
     if (!m_db)
         return false;
     auto rows = ReadParcelList(*m_db, currentSearch(), m_statementDate);
@@ -198,7 +198,7 @@ bool TListaSuprafete::reopen() {
     return true;
 }
 
-void TListaSuprafete::selectRow(int row) {
+void ParcelListWindow::selectRow(int row) {
     if (row >= 0 && row < m_model->rowCount()) {
         m_grid->setCurrentIndex(m_model->index(row, 0));
         m_grid->scrollTo(m_model->index(row, 0));
@@ -206,7 +206,7 @@ void TListaSuprafete::selectRow(int row) {
     UpdateParcelButtons();
 }
 
-void TListaSuprafete::Filtru() {
+void ParcelListWindow::Filtru() {
     if (!m_db)
         return;
     const qint64 idparc = currentRow() >= 0 ? m_model->row(currentRow()).parcel.idparc : -1;
@@ -216,7 +216,7 @@ void TListaSuprafete::Filtru() {
     UpdateTotals();
 }
 
-void TListaSuprafete::UpdateTotals() {
+void ParcelListWindow::UpdateTotals() {
     // Coalesced like the register's filter: one computation at a time, one more at the end
     // when a request came in meanwhile.
     if (++m_totalsGuard > 1)
@@ -231,13 +231,13 @@ void TListaSuprafete::UpdateTotals() {
     m_totalsGuard = 0;
 }
 
-void TListaSuprafete::UpdateParcelButtons() {
+void ParcelListWindow::UpdateParcelButtons() {
     const bool enabled = m_model->rowCount() > 0 && !appState().readOnlySession;
     m_modify->setEnabled(enabled);
     m_delete->setEnabled(enabled);
 }
 
-void TListaSuprafete::ReloadParcelList() {
+void ParcelListWindow::ReloadParcelList() {
     if (!isVisible() || !m_db)
         return;
     const int current = currentRow();
@@ -255,7 +255,7 @@ void TListaSuprafete::ReloadParcelList() {
     UpdateTotals();
 }
 
-void TListaSuprafete::ChangeParcelClick() {
+void ParcelListWindow::changeParcel() {
     const int current = currentRow();
     if (!m_db || current < 0 || appState().readOnlySession)
         return;
@@ -280,7 +280,7 @@ void TListaSuprafete::ChangeParcelClick() {
         m_register->RefreshRegister();
 }
 
-void TListaSuprafete::DeleteParcelClick() {
+void ParcelListWindow::deleteParcel() {
     const int current = currentRow();
     if (!m_db || current < 0 || appState().readOnlySession)
         return;
@@ -302,7 +302,7 @@ void TListaSuprafete::DeleteParcelClick() {
         m_register->RefreshRegister();
 }
 
-void TListaSuprafete::keyPressEvent(QKeyEvent* event) {
+void ParcelListWindow::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Escape) {
         close();
         return;
@@ -310,7 +310,7 @@ void TListaSuprafete::keyPressEvent(QKeyEvent* event) {
     QWidget::keyPressEvent(event);
 }
 
-void TListaSuprafete::closeEvent(QCloseEvent* event) {
+void ParcelListWindow::closeEvent(QCloseEvent* event) {
     m_model->setRows({});
     m_editor->setDatabase(nullptr);
     m_db.reset();

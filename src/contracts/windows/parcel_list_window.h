@@ -21,17 +21,17 @@ namespace tolvan {
 
 class BandedHeader;
 class ParcelListModel;
-class TAddParc;
-class TEvidente;
-class TNumericF;
+class ParcelEditor;
+class RegisterWindow;
+class NumericField;
 
-class TListaSuprafete : public QWidget {
+class ParcelListWindow : public QWidget {
     Q_OBJECT
 public:
-    explicit TListaSuprafete(QWidget* parent = nullptr);
-    ~TListaSuprafete() override;
+    explicit ParcelListWindow(QWidget* parent = nullptr);
+    ~ParcelListWindow() override;
 
-    void setRegister(TEvidente* reg) { m_register = reg; }
+    void setRegister(RegisterWindow* reg) { m_register = reg; }
 
     // Shows the window: the tarla list rebuilt, the list opened with the boxes as they stand.
     bool ShowList();
@@ -43,11 +43,11 @@ public:
     void Filtru();
     void UpdateTotals();
     void UpdateParcelButtons();
-    void ChangeParcelClick();
-    void DeleteParcelClick();
+    void changeParcel();
+    void deleteParcel();
 
     const ParcelListModel& rows() const { return *m_model; }
-    TAddParc* parcelEditor() const { return m_editor; }
+    ParcelEditor* parcelEditor() const { return m_editor; }
     int currentRow() const;
 
 protected:
@@ -60,7 +60,7 @@ private:
     void selectRow(int row);
 
     std::unique_ptr<dbase::Database> m_db;
-    TEvidente* m_register = nullptr;
+    RegisterWindow* m_register = nullptr;
     QDate m_statementDate;
     int m_totalsGuard = 0;
     bool m_filling = false;
@@ -68,12 +68,12 @@ private:
     ParcelListModel* m_model = nullptr;
     BandedHeader* m_header = nullptr;
     QTableView* m_grid = nullptr;
-    TAddParc* m_editor = nullptr;
+    ParcelEditor* m_editor = nullptr;
     QComboBox* m_tarlaNr = nullptr;
-    TNumericF* m_parcNr = nullptr;
+    NumericField* m_parcNr = nullptr;
     QLineEdit* m_parcDet = nullptr;
-    TNumericF* m_blocF = nullptr;
-    TNumericF* m_aparcNr = nullptr;
+    NumericField* m_blocF = nullptr;
+    NumericField* m_aparcNr = nullptr;
     QLabel* m_lines = nullptr;
     QLabel* m_area = nullptr;
     QPushButton* m_modify = nullptr;

@@ -1,13 +1,13 @@
-#include "contracts/windows/tevidente.h"
+#include "contracts/windows/register_window.h"
 
 #include "contracts/core/contract_operations.h"
 #include "contracts/core/parcel_operations.h"
+#include "contracts/windows/cnp_field.h"
+#include "contracts/windows/contract_editor.h"
+#include "contracts/windows/numeric_field.h"
+#include "contracts/windows/parcel_editor.h"
+#include "contracts/windows/parcel_list_window.h"
 #include "contracts/windows/registermodels.h"
-#include "contracts/windows/taddcon.h"
-#include "contracts/windows/taddparc.h"
-#include "contracts/windows/tcnpedit.h"
-#include "contracts/windows/tlistasuprafete.h"
-#include "contracts/windows/tnumericf.h"
 #include "datastore/core/tables.h"
 #include "platform/widgets/bandedheader.h"
 #include "platform/widgets/problemballoon.h"
@@ -91,18 +91,18 @@ QString detailValue(const Contract& c, const QString& column) {
 
 }  // namespace
 
-TEvidente::TEvidente(QWidget* parent) : QWidget(parent, Qt::Window) {
-    setObjectName(QStringLiteral("TEvidente"));
+RegisterWindow::RegisterWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
+    setObjectName(QStringLiteral("RegisterWindow"));
     setWindowTitle(QStringLiteral("Tolvan"));
     buildUi();
-    m_conEditor = new TAddCon(this);
-    m_parcEditor = new TAddParc(this);
+    m_conEditor = new ContractEditor(this);
+    m_parcEditor = new ParcelEditor(this);
     resize(1180, 760);
 }
 
-TEvidente::~TEvidente() = default;
+RegisterWindow::~RegisterWindow() = default;
 
-void TEvidente::buildUi() {
+void RegisterWindow::buildUi() {
     m_cxModel = new ContractListModel(this);
     m_dxModel = new ParcelTableModel(this);
     m_cxHeader = new BandedHeader(this);
@@ -122,7 +122,7 @@ void TEvidente::buildUi() {
     m_nume1F->setMinimumWidth(180);
     for (QComboBox* c : {m_nume1F, m_nume2F})
         c->setCompleter(nullptr);  // the list narrows as typed; no text is put in for the user
-    m_nrCon = new TNumericF(this);
+    m_nrCon = new NumericField(this);
     m_nrCon->setObjectName(QStringLiteral("NrCon"));
     m_nrCon->setMaskInt(12);
     m_nrCon->setMaxLength(12);
@@ -130,7 +130,7 @@ void TEvidente::buildUi() {
     m_nrCPer->setObjectName(QStringLiteral("NrCPer"));
     m_nrCPer->setMaxLength(12);
     m_nrCPer->setValidator(new UpperCaseValidator(m_nrCPer));
-    m_nrInreg = new TNumericF(this);
+    m_nrInreg = new NumericField(this);
     m_nrInreg->setObjectName(QStringLiteral("NrInreg"));
     m_nrInreg->setMaskInt(12);
     m_nrInreg->setMaxLength(12);
@@ -200,7 +200,7 @@ void TEvidente::buildUi() {
     m_fisier->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
     // For the documents of a contract (a personal code read from the lessor's CNP).
-    m_cnp1F = new TCNPEdit(this);
+    m_cnp1F = new CnpField(this);
     m_cnp1F->setObjectName(QStringLiteral("CNP1F"));
     m_cnp1F->hide();
 
@@ -274,13 +274,13 @@ void TEvidente::buildUi() {
     main->addWidget(splitter);
 
     // Search boxes: every change rebuilds the filter; Enter moves on.
-    connect(m_tipCon, &QComboBox::currentIndexChanged, this, &TEvidente::Filtru);
-    connect(m_nume1F, &QComboBox::currentTextChanged, this, &TEvidente::Filtru);
-    connect(m_nume2F, &QComboBox::currentTextChanged, this, &TEvidente::Filtru);
+    connect(m_tipCon, &QComboBox::currentIndexChanged, this, &RegisterWindow::Filtru);
+    connect(m_nume1F, &QComboBox::currentTextChanged, this, &RegisterWindow::Filtru);
+    connect(m_nume2F, &QComboBox::currentTextChanged, this, &RegisterWindow::Filtru);
     for (QLineEdit* e : {static_cast<QLineEdit*>(m_nrCon), m_nrCPer,
                          static_cast<QLineEdit*>(m_nrInreg), m_nrIPer})
-        connect(e, &QLineEdit::textChanged, this, &TEvidente::Filtru);
-    connect(m_doarActive, &QCheckBox::clicked, this, &TEvidente::Filtru);
+        connect(e, &QLineEdit::textChanged, this, &RegisterWindow::Filtru);
+    connect(m_doarActive, &QCheckBox::clicked, this, &RegisterWindow::Filtru);
     for (QWidget* w : {static_cast<QWidget*>(m_tipCon), static_cast<QWidget*>(m_nume1F),
                        static_cast<QWidget*>(m_nume2F), static_cast<QWidget*>(m_nrCon),
                        static_cast<QWidget*>(m_nrCPer), static_cast<QWidget*>(m_nrInreg),
@@ -297,27 +297,27 @@ void TEvidente::buildUi() {
         if (!m_selecting)
             DxAfterScroll();
     });
-    connect(m_cxHeader, &QHeaderView::sectionClicked, this, &TEvidente::SMDBGrid1TitleClick);
-    connect(m_dxHeader, &QHeaderView::sectionClicked, this, &TEvidente::SMDBGrid3TitleClick);
+    connect(m_cxHeader, &QHeaderView::sectionClicked, this, &RegisterWindow::sortContracts);
+    connect(m_dxHeader, &QHeaderView::sectionClicked, this, &RegisterWindow::sortParcels);
     connect(m_cx, &QTableView::doubleClicked, this, [this] {
         if (m_modCon->isEnabled())
-            ChangeContractClick();
+            changeContract();
     });
     connect(m_dx, &QTableView::doubleClicked, this, [this] {
         if (m_modParc->isEnabled())
-            ChangeParcelClick();
+            changeParcel();
     });
 
-    connect(m_addCon, &QPushButton::clicked, this, &TEvidente::AddContractClick);
-    connect(m_modCon, &QPushButton::clicked, this, &TEvidente::ChangeContractClick);
-    connect(m_delCon, &QPushButton::clicked, this, &TEvidente::DeleteContractClick);
-    connect(m_dublura, &QPushButton::clicked, this, &TEvidente::DuplicateContractClick);
-    connect(m_addParc, &QPushButton::clicked, this, &TEvidente::AddParcelClick);
-    connect(m_modParc, &QPushButton::clicked, this, &TEvidente::ChangeParcelClick);
-    connect(m_delParc, &QPushButton::clicked, this, &TEvidente::DeleteParcelClick);
-    connect(m_arata, &QPushButton::clicked, this, &TEvidente::ShowAttachmentClick);
-    connect(m_adaugaFis, &QPushButton::clicked, this, &TEvidente::AddAttachmentClick);
-    connect(m_stergeFis, &QPushButton::clicked, this, &TEvidente::DeleteAttachmentClick);
+    connect(m_addCon, &QPushButton::clicked, this, &RegisterWindow::addContract);
+    connect(m_modCon, &QPushButton::clicked, this, &RegisterWindow::changeContract);
+    connect(m_delCon, &QPushButton::clicked, this, &RegisterWindow::deleteContract);
+    connect(m_dublura, &QPushButton::clicked, this, &RegisterWindow::duplicateContract);
+    connect(m_addParc, &QPushButton::clicked, this, &RegisterWindow::addParcel);
+    connect(m_modParc, &QPushButton::clicked, this, &RegisterWindow::changeParcel);
+    connect(m_delParc, &QPushButton::clicked, this, &RegisterWindow::deleteParcel);
+    connect(m_arata, &QPushButton::clicked, this, &RegisterWindow::showAttachment);
+    connect(m_adaugaFis, &QPushButton::clicked, this, &RegisterWindow::attachFile);
+    connect(m_stergeFis, &QPushButton::clicked, this, &RegisterWindow::detachFile);
     connect(m_inchide, &QPushButton::clicked, this, &QWidget::close);
     connect(m_plati, &QPushButton::clicked, this, [this] {
         if (const Contract* c = currentContract(); c && m_payments)
@@ -343,46 +343,47 @@ void TEvidente::buildUi() {
     CxAfterScroll();
 }
 
-void TEvidente::setPaymentsHandler(std::function<void(qint64, const QString&)> handler) {
+void RegisterWindow::setPaymentsHandler(std::function<void(qint64, const QString&)> handler) {
     m_payments = std::move(handler);
     CxAfterScroll();
 }
-void TEvidente::setPrintContractHandler(std::function<void(const Contract&)> handler) {
+void RegisterWindow::setPrintContractHandler(std::function<void(const Contract&)> handler) {
     m_printContract = std::move(handler);
     CxAfterScroll();
 }
-void TEvidente::setNominalTableHandler(std::function<void(const Contract&)> handler) {
+void RegisterWindow::setNominalTableHandler(std::function<void(const Contract&)> handler) {
     m_nominalTable = std::move(handler);
     CxAfterScroll();
 }
-void TEvidente::setExportHandler(std::function<void(const Contract&)> handler) {
+void RegisterWindow::setExportHandler(std::function<void(const Contract&)> handler) {
     m_export_ = std::move(handler);
     CxAfterScroll();
 }
-void TEvidente::setExportParcelsHandler(std::function<void(const Contract&)> handler) {
+void RegisterWindow::setExportParcelsHandler(std::function<void(const Contract&)> handler) {
     m_exportParcels = std::move(handler);
     DxAfterScroll();
 }
-void TEvidente::setSaleRequestHandler(std::function<void(const Contract&, const Parcel&)> handler) {
+void RegisterWindow::setSaleRequestHandler(
+    std::function<void(const Contract&, const Parcel&)> handler) {
     m_saleRequest = std::move(handler);
     DxAfterScroll();
 }
 
-const Contract* TEvidente::currentContract() const {
+const Contract* RegisterWindow::currentContract() const {
     const int row = m_cx->currentIndex().row();
     return row >= 0 && row < m_cxModel->rowCount() ? &m_cxModel->contract(row) : nullptr;
 }
 
-const Parcel* TEvidente::currentParcel() const {
+const Parcel* RegisterWindow::currentParcel() const {
     const int row = m_dx->currentIndex().row();
     return row >= 0 && row < m_dxModel->rowCount() ? &m_dxModel->parcel(row) : nullptr;
 }
 
-void TEvidente::showError(const QString& title, const QString& text) {
+void RegisterWindow::showError(const QString& title, const QString& text) {
     Mesaj(title, text, ButtonOk, KindError);
 }
 
-bool TEvidente::ShowRegister() {
+bool RegisterWindow::ShowRegister() {
     auto db = openDataStore();
     if (!db) {
         showError(QStringLiteral("Tolvan"), db.error().text());
@@ -412,7 +413,7 @@ bool TEvidente::ShowRegister() {
     return true;
 }
 
-void TEvidente::closeEvent(QCloseEvent* event) {
+void RegisterWindow::closeEvent(QCloseEvent* event) {
     m_cxModel->clear();
     m_dxModel->setParcels({});
     m_conEditor->setDatabase(nullptr);
@@ -421,7 +422,7 @@ void TEvidente::closeEvent(QCloseEvent* event) {
     QWidget::closeEvent(event);
 }
 
-void TEvidente::keyPressEvent(QKeyEvent* event) {
+void RegisterWindow::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Escape) {
         close();
         return;
@@ -429,7 +430,7 @@ void TEvidente::keyPressEvent(QKeyEvent* event) {
     QWidget::keyPressEvent(event);
 }
 
-bool TEvidente::eventFilter(QObject* watched, QEvent* event) {
+bool RegisterWindow::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
@@ -440,7 +441,7 @@ bool TEvidente::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
-RegisterSearch TEvidente::currentSearch() const {
+RegisterSearch RegisterWindow::currentSearch() const {
     RegisterSearch s;
     s.tipCon = m_tipCon->currentIndex() > 0 ? m_tipCon->currentText() : QString();
     s.nume1 = m_nume1F->currentText();
@@ -453,7 +454,7 @@ RegisterSearch TEvidente::currentSearch() const {
     return s;
 }
 
-void TEvidente::FillSearchLists() {
+void RegisterWindow::FillSearchLists() {
     // One rebuild at the end instead of one per box cleared.
     m_filterGuard = 1;
     // The lists come from the contracts just read: the same distinct values a query gives,
@@ -477,7 +478,7 @@ void TEvidente::FillSearchLists() {
     Filtru();
 }
 
-void TEvidente::Filtru() {
+void RegisterWindow::Filtru() {
     // Coalesce: a change arriving while a rebuild runs (or while the lists are refilled)
     // only marks that one more rebuild is due, from the boxes as they are then.
     if (++m_filterGuard > 1)
@@ -493,7 +494,7 @@ void TEvidente::Filtru() {
     m_filterGuard = 0;
 }
 
-void TEvidente::applyFilter() {
+void RegisterWindow::applyFilter() {
     const qint64 before = currentContract() ? currentContract()->idcon : -1;
     m_cxModel->applySearch(currentSearch(), QDate::currentDate());
     const int row = m_cxModel->rowOf(before);
@@ -501,7 +502,7 @@ void TEvidente::applyFilter() {
     CxAfterScroll();
 }
 
-void TEvidente::selectContract(qint64 idcon) {
+void RegisterWindow::selectContract(qint64 idcon) {
     int row = idcon >= 0 ? m_cxModel->rowOf(idcon) : -1;
     if (row < 0)
         row = m_cxModel->rowCount() - 1;
@@ -509,13 +510,13 @@ void TEvidente::selectContract(qint64 idcon) {
     CxAfterScroll();
 }
 
-void TEvidente::selectParcel(qint64 idparc) {
+void RegisterWindow::selectParcel(qint64 idparc) {
     const int row = m_dxModel->rowOf(idparc);
     setCurrentRow(m_dx, row);
     DxAfterScroll();
 }
 
-bool TEvidente::reopenContracts(qint64 idcon) {
+bool RegisterWindow::reopenContracts(qint64 idcon) {
     if (!m_db)
         return false;
     auto contracts = ReadContracts(*m_db, {}, m_contractOrder);
@@ -529,7 +530,7 @@ bool TEvidente::reopenContracts(qint64 idcon) {
     return true;
 }
 
-void TEvidente::loadParcels(qint64 idcon) {
+void RegisterWindow::loadParcels(qint64 idcon) {
     QList<Parcel> parcels;
     if (m_db && idcon >= 0) {
         auto read = ReadParcels(*m_db, idcon, m_parcelOrder);
@@ -542,7 +543,7 @@ void TEvidente::loadParcels(qint64 idcon) {
     setCurrentRow(m_dx, 0);
 }
 
-void TEvidente::setCurrentRow(QTableView* grid, int row) {
+void RegisterWindow::setCurrentRow(QTableView* grid, int row) {
     // The caller runs the after-scroll handler once, when the selection is complete.
     QAbstractItemModel* model = grid->model();
     if (row < 0 || row >= model->rowCount())
@@ -553,12 +554,12 @@ void TEvidente::setCurrentRow(QTableView* grid, int row) {
     m_selecting = false;
 }
 
-void TEvidente::showDetails(const Contract* c) {
+void RegisterWindow::showDetails(const Contract* c) {
     for (auto& [label, column] : m_details)
         label->setText(c ? detailValue(*c, column) : QString());
 }
 
-void TEvidente::CxAfterScroll() {
+void RegisterWindow::CxAfterScroll() {
     const Contract* c = currentContract();
     const bool shown = c != nullptr;
     const bool writable = !appState().readOnlySession;
@@ -582,7 +583,7 @@ void TEvidente::CxAfterScroll() {
     DxAfterScroll();
 }
 
-void TEvidente::DxAfterScroll() {
+void RegisterWindow::DxAfterScroll() {
     const bool shown = currentParcel() != nullptr;
     const bool writable = !appState().readOnlySession;
     m_modParc->setEnabled(shown && writable);
@@ -591,7 +592,7 @@ void TEvidente::DxAfterScroll() {
     m_cerere->setEnabled(shown && bool(m_saleRequest));
 }
 
-void TEvidente::SMDBGrid1TitleClick(int column) {
+void RegisterWindow::sortContracts(int column) {
     if (m_cxModel->rowCount() <= 1 || column < 0 || column >= ContractListModel::columns().size())
         return;
     const QString order = ContractOrderFor(ContractListModel::columns().at(column).name);
@@ -602,7 +603,7 @@ void TEvidente::SMDBGrid1TitleClick(int column) {
     reopenContracts(id);
 }
 
-void TEvidente::SMDBGrid3TitleClick(int column) {
+void RegisterWindow::sortParcels(int column) {
     if (m_dxModel->rowCount() <= 1 || column < 0 || column >= ParcelTableModel::columns().size())
         return;
     const QString order = ParcelOrderFor(ParcelTableModel::columns().at(column).name);
@@ -615,12 +616,12 @@ void TEvidente::SMDBGrid3TitleClick(int column) {
     selectParcel(idparc);
 }
 
-void TEvidente::reloadParcelList() {
+void RegisterWindow::reloadParcelList() {
     if (m_parcelList)
         m_parcelList->ReloadParcelList();
 }
 
-void TEvidente::RefreshRegister() {
+void RegisterWindow::RefreshRegister() {
     if (!isVisible() || !m_db)
         return;
     const qint64 id = currentContract() ? currentContract()->idcon : -1;
@@ -629,7 +630,7 @@ void TEvidente::RefreshRegister() {
         selectParcel(idparc);
 }
 
-void TEvidente::RecalcContractArea(qint64 idcon) {
+void RegisterWindow::RecalcContractArea(qint64 idcon) {
     std::unique_ptr<dbase::Database> own;
     dbase::Database* db = m_db.get();
     if (!db) {
@@ -647,7 +648,7 @@ void TEvidente::RecalcContractArea(qint64 idcon) {
 
 // --- contracts -----------------------------------------------------------------------------
 
-void TEvidente::AddContractClick() {
+void RegisterWindow::addContract() {
     if (!m_db || appState().readOnlySession)
         return;
     QStringList types;
@@ -667,7 +668,7 @@ void TEvidente::AddContractClick() {
     reloadParcelList();
 }
 
-void TEvidente::ChangeContractClick() {
+void RegisterWindow::changeContract() {
     const Contract* c = currentContract();
     if (!m_db || !c || appState().readOnlySession)
         return;
@@ -693,7 +694,7 @@ void TEvidente::ChangeContractClick() {
     reloadParcelList();
 }
 
-void TEvidente::DeleteContractClick() {
+void RegisterWindow::deleteContract() {
     const Contract* c = currentContract();
     if (!m_db || !c || appState().readOnlySession)
         return;
@@ -714,7 +715,7 @@ void TEvidente::DeleteContractClick() {
     reloadParcelList();
 }
 
-void TEvidente::DuplicateContractClick() {
+void RegisterWindow::duplicateContract() {
     const Contract* c = currentContract();
     if (!m_db || !c || appState().readOnlySession)
         return;
@@ -729,7 +730,7 @@ void TEvidente::DuplicateContractClick() {
 
 // --- parcels -------------------------------------------------------------------------------
 
-void TEvidente::AddParcelClick() {
+void RegisterWindow::addParcel() {
     const Contract* c = currentContract();
     if (!m_db || !c || appState().readOnlySession)
         return;
@@ -749,7 +750,7 @@ void TEvidente::AddParcelClick() {
     reloadParcelList();
 }
 
-void TEvidente::ChangeParcelClick() {
+void RegisterWindow::changeParcel() {
     const Contract* c = currentContract();
     const Parcel* p = currentParcel();
     if (!m_db || !c || !p || appState().readOnlySession)
@@ -776,7 +777,7 @@ void TEvidente::ChangeParcelClick() {
     reloadParcelList();
 }
 
-void TEvidente::DeleteParcelClick() {
+void RegisterWindow::deleteParcel() {
     const Contract* c = currentContract();
     if (!m_db || !c || appState().readOnlySession)
         return;
@@ -804,12 +805,12 @@ void TEvidente::DeleteParcelClick() {
 
 // --- attached file -------------------------------------------------------------------------
 
-void TEvidente::ShowAttachmentClick() {
+void RegisterWindow::showAttachment() {
     if (const Contract* c = currentContract(); c && !c->fisier.trimmed().isEmpty())
         ShowAttachedFile(c->fisier);
 }
 
-void TEvidente::AddAttachmentClick() {
+void RegisterWindow::attachFile() {
     const Contract* c = currentContract();
     if (!m_db || !c || appState().readOnlySession)
         return;
@@ -826,7 +827,7 @@ void TEvidente::AddAttachmentClick() {
     reopenContracts(id);
 }
 
-void TEvidente::DeleteAttachmentClick() {
+void RegisterWindow::detachFile() {
     const Contract* c = currentContract();
     if (!m_db || !c || appState().readOnlySession)
         return;
@@ -841,8 +842,8 @@ void TEvidente::DeleteAttachmentClick() {
 // --- the windows of this run -----------------------------------------------------------------
 
 namespace {
-QPointer<TEvidente> g_register;
-QPointer<TListaSuprafete> g_parcelList;
+QPointer<RegisterWindow> g_register;
+QPointer<ParcelListWindow> g_parcelList;
 
 void link() {
     if (g_register && g_parcelList) {
@@ -852,17 +853,17 @@ void link() {
 }
 }  // namespace
 
-TEvidente& contractsRegister(QWidget* toolbar) {
+RegisterWindow& contractsRegister(QWidget* toolbar) {
     if (!g_register) {
-        g_register = new TEvidente(toolbar);
+        g_register = new RegisterWindow(toolbar);
         link();
     }
     return *g_register;
 }
 
-TListaSuprafete& parcelListWindow(QWidget* toolbar) {
+ParcelListWindow& parcelListWindow(QWidget* toolbar) {
     if (!g_parcelList) {
-        g_parcelList = new TListaSuprafete(toolbar);
+        g_parcelList = new ParcelListWindow(toolbar);
         link();
     }
     return *g_parcelList;
@@ -875,11 +876,13 @@ void openContractsRegister(QWidget* toolbar) {
 
 void openParcelList(QWidget* toolbar) {
     contractsRegister(toolbar);
-    TListaSuprafete& list = parcelListWindow(toolbar);
+    ParcelListWindow& list = parcelListWindow(toolbar);
     if (!list.isVisible())
         list.ShowList();
 }
 
-QString TEvidente::typeBoxText() const { return m_tipCon->currentText(); }
+QString RegisterWindow::typeBoxText() const {
+    return m_tipCon->currentText();
+}
 
 }  // namespace tolvan

@@ -28,20 +28,20 @@ namespace tolvan {
 class BandedHeader;
 class ContractListModel;
 class ParcelTableModel;
-class TAddCon;
-class TAddParc;
-class TCNPEdit;
-class TListaSuprafete;
-class TNumericF;
+class ContractEditor;
+class ParcelEditor;
+class CnpField;
+class ParcelListWindow;
+class NumericField;
 
-class TEvidente : public QWidget {
+class RegisterWindow : public QWidget {
     Q_OBJECT
 public:
-    explicit TEvidente(QWidget* parent = nullptr);
-    ~TEvidente() override;
+    explicit RegisterWindow(QWidget* parent = nullptr);
+    ~RegisterWindow() override;
 
     // The parcel list window asked to reload after every change made here.
-    void setParcelList(TListaSuprafete* list) { m_parcelList = list; }
+    void setParcelList(ParcelListWindow* list) { m_parcelList = list; }
 
     // Features built elsewhere enable their buttons by giving their handler; each receives
     // the selected contract. "Plati" gets the contract id and the payments window's header
@@ -67,18 +67,18 @@ public:
     void Filtru();
     void CxAfterScroll();
     void DxAfterScroll();
-    void SMDBGrid1TitleClick(int column);
-    void SMDBGrid3TitleClick(int column);
-    void AddContractClick();
-    void ChangeContractClick();
-    void DeleteContractClick();
-    void DuplicateContractClick();
-    void AddParcelClick();
-    void ChangeParcelClick();
-    void DeleteParcelClick();
-    void ShowAttachmentClick();
-    void AddAttachmentClick();
-    void DeleteAttachmentClick();
+    void sortContracts(int column);
+    void sortParcels(int column);
+    void addContract();
+    void changeContract();
+    void deleteContract();
+    void duplicateContract();
+    void addParcel();
+    void changeParcel();
+    void deleteParcel();
+    void showAttachment();
+    void attachFile();
+    void detachFile();
 
     // What the lists show now.
     const ContractListModel& contracts() const { return *m_cxModel; }
@@ -90,8 +90,8 @@ public:
     QString parcelOrder() const { return m_parcelOrder; }
     // The contract type chosen in the search panel ("* indiferent *" for any).
     QString typeBoxText() const;
-    TAddCon* contractEditor() const { return m_conEditor; }
-    TAddParc* parcelEditor() const { return m_parcEditor; }
+    ContractEditor* contractEditor() const { return m_conEditor; }
+    ParcelEditor* parcelEditor() const { return m_parcEditor; }
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -113,7 +113,7 @@ private:
     void showError(const QString& title, const QString& text);
 
     std::unique_ptr<dbase::Database> m_db;
-    TListaSuprafete* m_parcelList = nullptr;
+    ParcelListWindow* m_parcelList = nullptr;
     QString m_contractOrder = kContractOrder;
     QString m_parcelOrder = kParcelOrder;
     int m_filterGuard = 0;
@@ -125,20 +125,20 @@ private:
     QTableView* m_dx = nullptr;
     BandedHeader* m_cxHeader = nullptr;
     BandedHeader* m_dxHeader = nullptr;
-    TAddCon* m_conEditor = nullptr;
-    TAddParc* m_parcEditor = nullptr;
+    ContractEditor* m_conEditor = nullptr;
+    ParcelEditor* m_parcEditor = nullptr;
 
     QComboBox* m_tipCon = nullptr;
     QComboBox* m_nume2F = nullptr;
     QComboBox* m_nume1F = nullptr;
-    TNumericF* m_nrCon = nullptr;
+    NumericField* m_nrCon = nullptr;
     QLineEdit* m_nrCPer = nullptr;
-    TNumericF* m_nrInreg = nullptr;
+    NumericField* m_nrInreg = nullptr;
     QLineEdit* m_nrIPer = nullptr;
     QCheckBox* m_doarActive = nullptr;
     QLabel* m_count = nullptr;
     QLabel* m_fisier = nullptr;
-    TCNPEdit* m_cnp1F = nullptr;
+    CnpField* m_cnp1F = nullptr;
     QList<std::pair<QLabel*, QString>> m_details;  // value label, column
 
     QPushButton* m_addCon = nullptr;
@@ -169,8 +169,8 @@ private:
 
 // The register and the parcel list of this run, created on first use as child windows of
 // `toolbar` (so they work beside its modal loop) and linked to each other.
-TEvidente& contractsRegister(QWidget* toolbar);
-TListaSuprafete& parcelListWindow(QWidget* toolbar);
+RegisterWindow& contractsRegister(QWidget* toolbar);
+ParcelListWindow& parcelListWindow(QWidget* toolbar);
 // "Contracte" of the toolbar.
 void openContractsRegister(QWidget* toolbar);
 // "Lista Suprafete" of the report menu: shown when not already visible.

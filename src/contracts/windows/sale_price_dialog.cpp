@@ -1,7 +1,7 @@
-#include "contracts/windows/taddpret.h"
+#include "contracts/windows/sale_price_dialog.h"
 
 #include "contracts/core/contract_documents.h"
-#include "contracts/windows/tnumericf.h"
+#include "contracts/windows/numeric_field.h"
 #include "platform/widgets/problemballoon.h"
 #include "startup/core/interaction.h"
 
@@ -13,12 +13,12 @@
 
 namespace tolvan {
 
-TAddPret::TAddPret(QWidget* parent) : QDialog(parent) {
+SalePriceDialog::SalePriceDialog(QWidget* parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("Cerere si Oferta de vanzare"));
     setModal(true);
 
     auto* label = new QLabel(QStringLiteral("Pretul de vanzare (lei)"), this);
-    m_price = new TNumericF(this);
+    m_price = new NumericField(this);
     m_price->setObjectName(QStringLiteral("Pret"));
     m_price->setMaskInt(8);
     m_price->setMaskZec(2);
@@ -30,7 +30,7 @@ TAddPret::TAddPret(QWidget* parent) : QDialog(parent) {
     // Enter walks the fields; only a click or Enter on a button acts.
     m_continuare->setAutoDefault(false);
     m_renunt->setAutoDefault(false);
-    connect(m_continuare, &QPushButton::clicked, this, &TAddPret::ContinuareClick);
+    connect(m_continuare, &QPushButton::clicked, this, &SalePriceDialog::acceptPrice);
     connect(m_renunt, &QPushButton::clicked, this, &QDialog::reject);
 
     auto* field = new QHBoxLayout;
@@ -45,18 +45,18 @@ TAddPret::TAddPret(QWidget* parent) : QDialog(parent) {
     layout->addLayout(buttons);
 }
 
-bool TAddPret::AskPrice() {
+bool SalePriceDialog::AskPrice() {
     m_accepted = false;
     m_price->setFocus();
     exec();
     return m_accepted;
 }
 
-QString TAddPret::priceText() const {
+QString SalePriceDialog::priceText() const {
     return m_price->text().trimmed();
 }
 
-void TAddPret::ContinuareClick() {
+void SalePriceDialog::acceptPrice() {
     if (m_price->value() < 1) {
         ShowProblemBalloon(QStringLiteral("Lipseste Pretul!"), m_price);
         m_price->setFocus();
@@ -66,7 +66,7 @@ void TAddPret::ContinuareClick() {
     accept();
 }
 
-void TAddPret::keyPressEvent(QKeyEvent* event) {
+void SalePriceDialog::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
         if (QWidget* f = focusWidget(); f == m_continuare || f == m_renunt)
             static_cast<QPushButton*>(f)->click();
@@ -77,8 +77,8 @@ void TAddPret::keyPressEvent(QKeyEvent* event) {
     QDialog::keyPressEvent(event);
 }
 
-void COfBClick(QWidget* parent, const Contract& c, const Parcel& p) {
-    TAddPret prompt(parent);
+void askPriceAndOpenSaleRequest(QWidget* parent, const Contract& c, const Parcel& p) {
+    SalePriceDialog prompt(parent);
     if (!prompt.AskPrice())
         return;
     const DocumentResult r = SaleRequestDocument(c, p, prompt.priceText());

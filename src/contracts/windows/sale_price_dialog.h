@@ -2,7 +2,7 @@
 // The sale price prompt of "Cerere si oferta pentru vanzare": one price field, accepted
 // only from 1 leu up.
 //
-//   TAddPret prompt(this);
+//   SalePriceDialog prompt(this);
 //   if (prompt.AskPrice()) SaleRequestDocument(contract, parcel, prompt.priceText());
 
 #include <QDialog>
@@ -14,12 +14,12 @@ namespace tolvan {
 
 struct Contract;
 struct Parcel;
-class TNumericF;
+class NumericField;
 
-class TAddPret : public QDialog {
+class SalePriceDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit TAddPret(QWidget* parent = nullptr);
+    explicit SalePriceDialog(QWidget* parent = nullptr);
 
     // Clears the accepted flag, puts the focus on the price and shows the dialog modally;
     // answers whether the price was accepted.
@@ -28,19 +28,19 @@ public:
     // The price as typed.
     QString priceText() const;
 
-    TNumericF* priceField() const { return m_price; }
+    NumericField* priceField() const { return m_price; }
     QPushButton* continueButton() const { return m_continuare; }
     QPushButton* cancelButton() const { return m_renunt; }
 
     // "&Continuare": accepts a price of at least 1; otherwise the balloon "Lipseste
     // Pretul!" at the field, and the dialog stays.
-    void ContinuareClick();
+    void acceptPrice();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    TNumericF* m_price = nullptr;
+    NumericField* m_price = nullptr;
     QPushButton* m_continuare = nullptr;
     QPushButton* m_renunt = nullptr;
     bool m_accepted = false;
@@ -48,6 +48,6 @@ private:
 
 // The register's "Cerere si oferta pentru vanzare": asks the price, fills the sale request
 // and opens it; a failure is shown with Mesaj.
-void COfBClick(QWidget* parent, const Contract& c, const Parcel& p);
+void askPriceAndOpenSaleRequest(QWidget* parent, const Contract& c, const Parcel& p);
 
 }  // namespace tolvan

@@ -1,4 +1,4 @@
-#include "datastore/windows/tlogview.h"
+#include "datastore/windows/change_log_window.h"
 
 #include "startup/core/interaction.h"
 
@@ -58,7 +58,7 @@ QVariant LogModel::headerData(int section, Qt::Orientation orientation, int role
     }
 }
 
-TLogView::TLogView(QWidget* parent) : QDialog(parent) {
+ChangeLogWindow::ChangeLogWindow(QWidget* parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("Istoric modificari date"));
     resize(757, 660);
     setSizeGripEnabled(true);
@@ -115,14 +115,14 @@ TLogView::TLogView(QWidget* parent) : QDialog(parent) {
     alignBand();
 }
 
-void TLogView::alignBand() {
+void ChangeLogWindow::alignBand() {
     auto* header = m_grid->horizontalHeader();
     auto* dateBand = m_band->findChild<QLabel*>(QStringLiteral("bandDataSiOra"));
     dateBand->setFixedWidth(header->sectionSize(LogModel::ColData) +
                             header->sectionSize(LogModel::ColOra) + m_grid->frameWidth());
 }
 
-bool TLogView::loadRows() {
+bool ChangeLogWindow::loadRows() {
     auto rows = ReadChangeLog();
     if (!rows) {
         Mesaj(QStringLiteral("Eroare"), rows.error().text(), ButtonOk, KindError);
@@ -132,7 +132,7 @@ bool TLogView::loadRows() {
     return true;
 }
 
-void TLogView::ShowLog() {
+void ChangeLogWindow::ShowLog() {
     if (!loadRows())
         return;
     if (parentWidget() == nullptr)
@@ -146,9 +146,9 @@ void TLogView::ShowLog() {
 void ShowChangeLogWindow(QWidget* parent) {
     // Created once and reused, as every window of the program; QPointer because the parent
     // may go first at the end of the run.
-    static QPointer<TLogView> view;
+    static QPointer<ChangeLogWindow> view;
     if (!view)
-        view = new TLogView(parent);
+        view = new ChangeLogWindow(parent);
     view->ShowLog();
 }
 

@@ -26,9 +26,9 @@ private:
     QList<LogRow> m_rows;
 };
 
-class TLogView : public QDialog {
+class ChangeLogWindow : public QDialog {
 public:
-    explicit TLogView(QWidget* parent = nullptr);
+    explicit ChangeLogWindow(QWidget* parent = nullptr);
 
     // Reads the log and shows the window modally; a log that cannot be read is reported
     // with Mesaj and the window is not shown. The rows are released when it closes.

@@ -1,4 +1,4 @@
-#include "startup/windows/tform5.h"
+#include "startup/windows/login_dialog.h"
 
 #include "platform/widgets/windowhelpers.h"
 
@@ -10,10 +10,10 @@
 
 namespace tolvan {
 
-TForm5::TForm5(QWidget* parent)
+LoginDialog::LoginDialog(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                           Qt::MSWindowsFixedSizeDialogHint) {
-    setObjectName(QStringLiteral("TForm5"));
+    setObjectName(QStringLiteral("LoginDialog"));
     setWindowTitle(QStringLiteral("Autentificare"));
 
     auto* label = new QLabel(QStringLiteral("Introduceti parola"), this);
@@ -45,7 +45,7 @@ TForm5::TForm5(QWidget* parent)
     setFixedSize(280, sizeHint().height());
 }
 
-bool TForm5::InputQuery2(QString& text) {
+bool LoginDialog::InputQuery2(QString& text) {
     m_password->clear();
     m_password->setFocus();
     CenterOnScreen(this);

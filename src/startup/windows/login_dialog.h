@@ -9,10 +9,10 @@ class QPushButton;
 
 namespace tolvan {
 
-class TForm5 : public QDialog {
+class LoginDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit TForm5(QWidget* parent = nullptr);
+    explicit LoginDialog(QWidget* parent = nullptr);
 
     // Clears the box, asks modally; true when confirmed ("&Verifica" or Enter), with
     // `text` as typed (case kept). Closing ("&Inchide", Esc) gives false.

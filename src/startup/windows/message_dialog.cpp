@@ -1,4 +1,4 @@
-#include "startup/windows/terori.h"
+#include "startup/windows/message_dialog.h"
 
 #include "platform/widgets/gradientpanel.h"
 #include "platform/widgets/windowhelpers.h"
@@ -60,10 +60,10 @@ std::vector<int> MessageButtonLefts(int count) {
     return lefts;
 }
 
-TErori::TErori(QWidget* parent)
+MessageDialog::MessageDialog(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                           Qt::WindowStaysOnTopHint | Qt::MSWindowsFixedSizeDialogHint) {
-    setObjectName(QStringLiteral("TErori"));
+    setObjectName(QStringLiteral("MessageDialog"));
     setFixedSize(kWidth, kHeight);
     setAutoFillBackground(true);
     QPalette pal = palette();
@@ -115,7 +115,7 @@ TErori::TErori(QWidget* parent)
     }
 }
 
-void TErori::prepare(const QString& title, const QString& text, int buttons, int kind) {
+void MessageDialog::prepare(const QString& title, const QString& text, int buttons, int kind) {
     const MessageLook look = MessageLookFor(kind);
     setWindowTitle(look.caption);
     m_title->setText(title);
@@ -148,7 +148,7 @@ void TErori::prepare(const QString& title, const QString& text, int buttons, int
     }
 }
 
-int TErori::Mesaj(const QString& title, const QString& text, int buttons, int kind) {
+int MessageDialog::Mesaj(const QString& title, const QString& text, int buttons, int kind) {
     prepare(title, text, buttons, kind);
     if (MessageLookFor(kind).beep)
         interaction().beep();
@@ -159,6 +159,8 @@ int TErori::Mesaj(const QString& title, const QString& text, int buttons, int ki
 }
 
 // Esc and the close box answer "cancel".
-void TErori::reject() { done(ResultCancel); }
+void MessageDialog::reject() {
+    done(ResultCancel);
+}
 
 }  // namespace tolvan

@@ -33,7 +33,7 @@ MessageLook MessageLookFor(int kind);
 // button (1-based) at k g + (k - 1) 73.
 std::vector<int> MessageButtonLefts(int count);
 
-class TErori : public QDialog {
+class MessageDialog : public QDialog {
     Q_OBJECT
 public:
     static constexpr int kWidth = 336;
@@ -43,7 +43,7 @@ public:
     static constexpr int kButtonWidth = 72;
     static constexpr int kButtonHeight = 25;
 
-    explicit TErori(QWidget* parent = nullptr);
+    explicit MessageDialog(QWidget* parent = nullptr);
 
     // Shows the message modally and returns the pressed button's result (6 Da, 7 Nu,
     // 2 Renunt, 1 OK) or 2 when closed; with no button bit set it shows nothing and

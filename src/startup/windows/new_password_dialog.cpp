@@ -1,4 +1,4 @@
-#include "startup/windows/teditpassf.h"
+#include "startup/windows/new_password_dialog.h"
 
 #include "platform/widgets/problemballoon.h"
 #include "platform/widgets/windowhelpers.h"
@@ -13,10 +13,10 @@
 
 namespace tolvan {
 
-TEditPassF::TEditPassF(QWidget* parent)
+NewPasswordDialog::NewPasswordDialog(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                           Qt::MSWindowsFixedSizeDialogHint) {
-    setObjectName(QStringLiteral("TEditPassF"));
+    setObjectName(QStringLiteral("NewPasswordDialog"));
     setWindowTitle(QStringLiteral("Schimbare parola"));
 
     auto* label = new QLabel(QStringLiteral("Parola noua"), this);
@@ -35,7 +35,7 @@ TEditPassF::TEditPassF(QWidget* parent)
     m_memo->setAutoDefault(true);
     m_cancel->setAutoDefault(true);
 
-    connect(m_memo, &QPushButton::clicked, this, &TEditPassF::MemoButClick);
+    connect(m_memo, &QPushButton::clicked, this, &NewPasswordDialog::savePassword);
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
 
     auto* buttons = new QHBoxLayout;
@@ -49,16 +49,18 @@ TEditPassF::TEditPassF(QWidget* parent)
     setFixedSize(300, sizeHint().height());
 }
 
-bool TEditPassF::AskNewPassword() {
+bool NewPasswordDialog::AskNewPassword() {
     m_password->clear();
     m_password->setFocus();
     CenterOnScreen(this);
     return exec() == QDialog::Accepted && !m_password->text().isEmpty();
 }
 
-QString TEditPassF::password() const { return m_password->text(); }
+QString NewPasswordDialog::password() const {
+    return m_password->text();
+}
 
-void TEditPassF::MemoButClick() {
+void NewPasswordDialog::savePassword() {
     m_password->setText(CleanText(m_password->text()));
     if (m_password->text().isEmpty()) {
         m_password->setFocus();
@@ -68,7 +70,7 @@ void TEditPassF::MemoButClick() {
     accept();
 }
 
-bool TEditPassF::eventFilter(QObject* watched, QEvent* event) {
+bool NewPasswordDialog::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_password && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {

@@ -10,12 +10,12 @@ class QPushButton;
 
 namespace tolvan {
 
-class TEditPassF : public QDialog {
+class NewPasswordDialog : public QDialog {
     Q_OBJECT
 public:
     static constexpr int kMaxLength = 40;
 
-    explicit TEditPassF(QWidget* parent = nullptr);
+    explicit NewPasswordDialog(QWidget* parent = nullptr);
 
     // Clears the box and asks modally; true when a non-empty password was confirmed,
     // then read it with password().
@@ -24,7 +24,7 @@ public:
 
     // "&Memoreaza": cleans the box; an empty result shows the balloon and keeps the
     // dialog open.
-    void MemoButClick();
+    void savePassword();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -1,4 +1,4 @@
-#include "startup/windows/tcontor.h"
+#include "startup/windows/progress_window.h"
 
 #include "platform/widgets/gradientpanel.h"
 #include "platform/widgets/windowhelpers.h"
@@ -9,9 +9,9 @@
 
 namespace tolvan {
 
-TContor::TContor(QWidget* parent)
+ProgressWindow::ProgressWindow(QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
-    setObjectName(QStringLiteral("TContor"));
+    setObjectName(QStringLiteral("ProgressWindow"));
     setFixedSize(kWidth, kHeight);
     setCursor(Qt::WaitCursor);
 
@@ -38,7 +38,7 @@ TContor::TContor(QWidget* parent)
     m_bar->setFormat(QStringLiteral("%p%"));
 }
 
-void TContor::ShowProgress() {
+void ProgressWindow::ShowProgress() {
     m_bar->setValue(0);
     QCoreApplication::processEvents();
     if (m_shown)
@@ -56,14 +56,14 @@ void TContor::ShowProgress() {
     QCoreApplication::processEvents();
 }
 
-void TContor::Step() {
+void ProgressWindow::Step() {
     if (m_bar->value() < m_bar->maximum()) {
         m_bar->setValue(m_bar->value() + 1);
         QCoreApplication::processEvents();
     }
 }
 
-void TContor::HideProgress() {
+void ProgressWindow::HideProgress() {
     if (!m_shown)
         return;
     hide();

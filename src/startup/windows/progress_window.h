@@ -13,13 +13,13 @@ namespace tolvan {
 
 class GradientPanel;
 
-class TContor : public QWidget {
+class ProgressWindow : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kWidth = 323;
     static constexpr int kHeight = 65;
 
-    explicit TContor(QWidget* parent = nullptr);
+    explicit ProgressWindow(QWidget* parent = nullptr);
 
     // Callers set the description and may set the bar's maximum and position.
     QLabel* Descr() const { return m_descr; }

@@ -1,7 +1,7 @@
-#include "startup/windows/tform1.h"
+#include "startup/windows/splash_window.h"
 
 #include "startup/core/appstate.h"
-#include "startup/windows/tform3.h"
+#include "startup/windows/toolbar_window.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -12,10 +12,10 @@
 
 namespace tolvan {
 
-TForm1::TForm1(TForm3* toolbar, QWidget* parent)
+SplashWindow::SplashWindow(ToolbarWindow* toolbar, QWidget* parent)
     : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
       m_toolbar(toolbar) {
-    setObjectName(QStringLiteral("TForm1"));
+    setObjectName(QStringLiteral("SplashWindow"));
     setFixedSize(399, 193);
     m_label = new QLabel(QStringLiteral("Incarcare date"), this);
     m_label->setGeometry(20, 130, 359, 20);
@@ -28,7 +28,7 @@ TForm1::TForm1(TForm3* toolbar, QWidget* parent)
         move(screen->availableGeometry().center() - rect().center());
 }
 
-void TForm1::paintEvent(QPaintEvent*) {
+void SplashWindow::paintEvent(QPaintEvent*) {
     QPainter p(this);
     QLinearGradient background(0, 0, 0, height());
     background.setColorAt(0, QColor(0x2E, 0x6B, 0x2E));
@@ -58,18 +58,36 @@ void TForm1::paintEvent(QPaintEvent*) {
     p.drawText(QRect(20, 85, 359, 24), Qt::AlignLeft | Qt::AlignVCenter, text);
 }
 
-void TForm1::setLabel(const QString& text) { m_label->setText(text); }
-void TForm1::setMaximum(int maximum) { m_bar->setMaximum(maximum); }
-void TForm1::setPosition(int position) { m_bar->setValue(position); }
-void TForm1::step() {
+void SplashWindow::setLabel(const QString& text) {
+    m_label->setText(text);
+}
+void SplashWindow::setMaximum(int maximum) {
+    m_bar->setMaximum(maximum);
+}
+void SplashWindow::setPosition(int position) {
+    m_bar->setValue(position);
+}
+void SplashWindow::step() {
     if (m_bar->value() < m_bar->maximum())
         m_bar->setValue(m_bar->value() + 1);
 }
-void TForm1::setStatus(const QString& text) { m_toolbar->setStatus(text); }
-QString TForm1::status() const { return m_toolbar->status(); }
-void TForm1::processEvents() { QApplication::processEvents(); }
-QString TForm1::labelText() const { return m_label->text(); }
-int TForm1::position() const { return m_bar->value(); }
-int TForm1::maximum() const { return m_bar->maximum(); }
+void SplashWindow::setStatus(const QString& text) {
+    m_toolbar->setStatus(text);
+}
+QString SplashWindow::status() const {
+    return m_toolbar->status();
+}
+void SplashWindow::processEvents() {
+    QApplication::processEvents();
+}
+QString SplashWindow::labelText() const {
+    return m_label->text();
+}
+int SplashWindow::position() const {
+    return m_bar->value();
+}
+int SplashWindow::maximum() const {
+    return m_bar->maximum();
+}
 
 }  // namespace tolvan

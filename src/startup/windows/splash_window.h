@@ -10,12 +10,12 @@ class QProgressBar;
 
 namespace tolvan {
 
-class TForm3;
+class ToolbarWindow;
 
-class TForm1 : public QWidget, public SplashView {
+class SplashWindow : public QWidget, public SplashView {
     Q_OBJECT
 public:
-    explicit TForm1(TForm3* toolbar, QWidget* parent = nullptr);
+    explicit SplashWindow(ToolbarWindow* toolbar, QWidget* parent = nullptr);
 
     void setLabel(const QString& text) override;
     void setMaximum(int maximum) override;
@@ -33,7 +33,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    TForm3* m_toolbar;
+    ToolbarWindow* m_toolbar;
     QLabel* m_label;
     QProgressBar* m_bar;
 };

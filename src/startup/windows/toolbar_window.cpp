@@ -1,11 +1,11 @@
-#include "startup/windows/tform3.h"
+#include "startup/windows/toolbar_window.h"
 
+#include "platform/text/numbers.h"
 #include "startup/core/appstate.h"
 #include "startup/core/interaction.h"
 #include "startup/core/login.h"
 #include "startup/core/startup_sequence.h"
 #include "startup/core/startup_services.h"
-#include "platform/text/numbers.h"
 
 #include <QAction>
 #include <QApplication>
@@ -28,8 +28,8 @@ constexpr int kClientHeight = 78;
 
 }  // namespace
 
-TForm3::TForm3(QWidget* parent) : QDialog(parent) {
-    setObjectName(QStringLiteral("TForm3"));
+ToolbarWindow::ToolbarWindow(QWidget* parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("ToolbarWindow"));
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
     setWindowTitle(QString::fromLatin1(kApplicationTitle));
@@ -72,17 +72,17 @@ TForm3::TForm3(QWidget* parent) : QDialog(parent) {
     m_reports->hide();
     m_utilities->hide();
 
-    connect(m_contracts, &QToolButton::clicked, this, &TForm3::contractsClicked);
+    connect(m_contracts, &QToolButton::clicked, this, &ToolbarWindow::contractsClicked);
     connect(m_reports, &QToolButton::clicked, this, [this] { dropDown(m_reports, m_reportMenu); });
     connect(m_utilities, &QToolButton::clicked, this,
             [this] { dropDown(m_utilities, m_utilityMenu); });
-    connect(m_administrator, &QToolButton::clicked, this, &TForm3::administratorClicked);
-    connect(m_exit, &QToolButton::clicked, this, &TForm3::reject);
+    connect(m_administrator, &QToolButton::clicked, this, &ToolbarWindow::administratorClicked);
+    connect(m_exit, &QToolButton::clicked, this, &ToolbarWindow::reject);
     refreshItemStates();
 }
 
-QToolButton* TForm3::addButton(const QString& name, const QString& caption, const QString& hint,
-                               QStyle::StandardPixmap icon) {
+QToolButton* ToolbarWindow::addButton(const QString& name, const QString& caption,
+                                      const QString& hint, QStyle::StandardPixmap icon) {
     auto* button = new QToolButton(this);
     button->setObjectName(name);
     button->setText(caption);
@@ -96,7 +96,7 @@ QToolButton* TForm3::addButton(const QString& name, const QString& caption, cons
     return button;
 }
 
-QAction* TForm3::addItem(QMenu* menu, const QString& caption) {
+QAction* ToolbarWindow::addItem(QMenu* menu, const QString& caption) {
     QAction* action = menu->addAction(caption);
     m_items.insert(caption, action);
     connect(action, &QAction::triggered, this, [this, caption] {
@@ -111,7 +111,7 @@ QAction* TForm3::addItem(QMenu* menu, const QString& caption) {
     return action;
 }
 
-void TForm3::buildMenus() {
+void ToolbarWindow::buildMenus() {
     m_reportMenu = new QMenu(this);
     m_reportMenu->setObjectName(QStringLiteral("ReportMenu"));
     for (const char* item : {"Raport Curtea de Conturi", "Liste diverse", "Lista Suprafete",
@@ -136,27 +136,27 @@ void TForm3::buildMenus() {
         addItem(m_utilityMenu, QString::fromLatin1(item));
 }
 
-void TForm3::setMenuHandler(const QString& caption, std::function<void()> handler) {
+void ToolbarWindow::setMenuHandler(const QString& caption, std::function<void()> handler) {
     Q_ASSERT(m_items.contains(caption));
     m_handlers.insert(caption, std::move(handler));
     refreshItemStates();
 }
 
-void TForm3::setBackupHandler(std::function<bool()> handler) {
+void ToolbarWindow::setBackupHandler(std::function<bool()> handler) {
     m_backupHandler = std::move(handler);
     refreshItemStates();
 }
 
-void TForm3::setContractsHandler(std::function<void()> handler) {
+void ToolbarWindow::setContractsHandler(std::function<void()> handler) {
     m_contractsHandler = std::move(handler);
     refreshItemStates();
 }
 
-void TForm3::setAdministrationHandler(std::function<void()> handler) {
+void ToolbarWindow::setAdministrationHandler(std::function<void()> handler) {
     m_administrationHandler = std::move(handler);
 }
 
-void TForm3::refreshItemStates() {
+void ToolbarWindow::refreshItemStates() {
     for (auto it = m_items.cbegin(); it != m_items.cend(); ++it) {
         if (it.key() == kBackupItem)
             it.value()->setEnabled(m_backupHandler && !appState().readOnlySession);
@@ -166,18 +166,24 @@ void TForm3::refreshItemStates() {
     m_contracts->setEnabled(static_cast<bool>(m_contractsHandler));
 }
 
-QAction* TForm3::menuAction(const QString& caption) const { return m_items.value(caption); }
+QAction* ToolbarWindow::menuAction(const QString& caption) const {
+    return m_items.value(caption);
+}
 
-void TForm3::setStatus(const QString& text) { m_panel1->setText(text); }
+void ToolbarWindow::setStatus(const QString& text) {
+    m_panel1->setText(text);
+}
 
-QString TForm3::status() const { return m_panel1->text(); }
+QString ToolbarWindow::status() const {
+    return m_panel1->text();
+}
 
-void TForm3::setToolbarCaption() {
+void ToolbarWindow::setToolbarCaption() {
     setWindowTitle(QString::fromLatin1(kApplicationTitle) + QStringLiteral("  ver.") +
                    text::formatFixed(kProgramVersion, 4));
 }
 
-void TForm3::UnlockToolbar() {
+void ToolbarWindow::UnlockToolbar() {
     AppState& state = appState();
     state.loggedIn = true;
     m_administrator->setIcon(style()->standardIcon(QStyle::SP_DialogYesButton));
@@ -188,14 +194,16 @@ void TForm3::UnlockToolbar() {
     refreshItemStates();
 }
 
-bool TForm3::isUnlocked() const { return !m_contracts->isHidden(); }
+bool ToolbarWindow::isUnlocked() const {
+    return !m_contracts->isHidden();
+}
 
-void TForm3::contractsClicked() {
+void ToolbarWindow::contractsClicked() {
     if (m_contractsHandler)
         m_contractsHandler();
 }
 
-void TForm3::administratorClicked() {
+void ToolbarWindow::administratorClicked() {
     switch (PressAdministratorButton()) {
     case LoginResult::Unlocked:
         UnlockToolbar();
@@ -215,7 +223,7 @@ void TForm3::administratorClicked() {
     }
 }
 
-void TForm3::backupClicked() {
+void ToolbarWindow::backupClicked() {
     if (!m_backupHandler || appState().readOnlySession)
         return;
     if (m_backupHandler()) {
@@ -225,11 +233,11 @@ void TForm3::backupClicked() {
     }
 }
 
-void TForm3::dropDown(QToolButton* button, QMenu* menu) {
+void ToolbarWindow::dropDown(QToolButton* button, QMenu* menu) {
     menu->popup(button->mapToGlobal(QPoint(0, button->height())));
 }
 
-void TForm3::keyPressEvent(QKeyEvent* event) {
+void ToolbarWindow::keyPressEvent(QKeyEvent* event) {
     switch (event->key()) {
     case Qt::Key_Escape:
     case Qt::Key_F12:
@@ -248,7 +256,7 @@ void TForm3::keyPressEvent(QKeyEvent* event) {
     }
 }
 
-void TForm3::showEvent(QShowEvent* event) {
+void ToolbarWindow::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (const QScreen* screen = this->screen()) {
         const QRect area = screen->availableGeometry();
@@ -257,7 +265,7 @@ void TForm3::showEvent(QShowEvent* event) {
     }
 }
 
-void TForm3::changeEvent(QEvent* event) {
+void ToolbarWindow::changeEvent(QEvent* event) {
     QDialog::changeEvent(event);
     if (event->type() == QEvent::WindowStateChange && !(windowState() & Qt::WindowMinimized) &&
         isVisible()) {
@@ -267,7 +275,7 @@ void TForm3::changeEvent(QEvent* event) {
     }
 }
 
-void TForm3::reject() {
+void ToolbarWindow::reject() {
     if (m_closing)
         return;
     m_closing = true;
@@ -277,7 +285,7 @@ void TForm3::reject() {
     m_closing = false;
 }
 
-void TForm3::RunMainWindow() {
+void ToolbarWindow::RunMainWindow() {
     const StartupServices& services = startupServices();
     if (services.logAction)
         services.logAction(QStringLiteral("Pornire Tolvan"));

@@ -14,10 +14,10 @@ class QToolButton;
 
 namespace tolvan {
 
-class TForm3 : public QDialog {
+class ToolbarWindow : public QDialog {
     Q_OBJECT
 public:
-    explicit TForm3(QWidget* parent = nullptr);
+    explicit ToolbarWindow(QWidget* parent = nullptr);
 
     // A menu item acts once its window exists; until then it is shown disabled.
     void setMenuHandler(const QString& caption, std::function<void()> handler);

@@ -1,9 +1,9 @@
 #include "startup/windows/widget_interaction.h"
 
 #include "platform/widgets/windowhelpers.h"
-#include "startup/windows/tcontor.h"
-#include "startup/windows/terori.h"
-#include "startup/windows/tform5.h"
+#include "startup/windows/login_dialog.h"
+#include "startup/windows/message_dialog.h"
+#include "startup/windows/progress_window.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -79,21 +79,21 @@ std::optional<QString> chosen(const QString& path) {
 WidgetInteraction::WidgetInteraction() = default;
 WidgetInteraction::~WidgetInteraction() = default;
 
-TErori& WidgetInteraction::erori() {
+MessageDialog& WidgetInteraction::erori() {
     if (!m_erori)
-        m_erori = std::make_unique<TErori>();
+        m_erori = std::make_unique<MessageDialog>();
     return *m_erori;
 }
 
-TContor& WidgetInteraction::contor() {
+ProgressWindow& WidgetInteraction::contor() {
     if (!m_contor)
-        m_contor = std::make_unique<TContor>();
+        m_contor = std::make_unique<ProgressWindow>();
     return *m_contor;
 }
 
-TForm5& WidgetInteraction::form5() {
+LoginDialog& WidgetInteraction::form5() {
     if (!m_form5)
-        m_form5 = std::make_unique<TForm5>();
+        m_form5 = std::make_unique<LoginDialog>();
     return *m_form5;
 }
 
@@ -101,7 +101,7 @@ int WidgetInteraction::message(const QString& title, const QString& text, int bu
     // A message asked while another is open (from a timer, during a long operation) gets
     // a dialog of its own instead of re-entering the one on screen.
     if (erori().isVisible()) {
-        TErori second;
+        MessageDialog second;
         return second.Mesaj(title, text, buttons, kind);
     }
     return erori().Mesaj(title, text, buttons, kind);
@@ -146,7 +146,7 @@ bool WidgetInteraction::openDocument(const QString& path) {
 void WidgetInteraction::beep() { QApplication::beep(); }
 
 void WidgetInteraction::progressShow(const QString& description, int maximum) {
-    TContor& window = contor();
+    ProgressWindow& window = contor();
     window.Descr()->setText(description);
     window.Bar()->setMaximum(maximum > 0 ? maximum : 100);
     window.ShowProgress();

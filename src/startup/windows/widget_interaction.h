@@ -12,9 +12,9 @@ class QWidget;
 
 namespace tolvan {
 
-class TErori;
-class TContor;
-class TForm5;
+class MessageDialog;
+class ProgressWindow;
+class LoginDialog;
 class InputBox;
 
 class WidgetInteraction : public UserInteraction {
@@ -38,14 +38,14 @@ public:
     void progressSetPosition(int position) override;
     void progressHide() override;
 
-    TErori& erori();
-    TContor& contor();
-    TForm5& form5();
+    MessageDialog& erori();
+    ProgressWindow& contor();
+    LoginDialog& form5();
 
 private:
-    std::unique_ptr<TErori> m_erori;
-    std::unique_ptr<TContor> m_contor;
-    std::unique_ptr<TForm5> m_form5;
+    std::unique_ptr<MessageDialog> m_erori;
+    std::unique_ptr<ProgressWindow> m_contor;
+    std::unique_ptr<LoginDialog> m_form5;
     std::unique_ptr<InputBox> m_input;
 };
 

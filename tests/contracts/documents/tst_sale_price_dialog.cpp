@@ -2,8 +2,8 @@
 // leads to.
 
 #include "contracts/core/records.h"
-#include "contracts/windows/taddpret.h"
-#include "contracts/windows/tnumericf.h"
+#include "contracts/windows/numeric_field.h"
+#include "contracts/windows/sale_price_dialog.h"
 #include "platform/widgets/problemballoon.h"
 #include "startup/core/appstate.h"
 #include "startup/core/embedded_files.h"
@@ -22,13 +22,13 @@
 
 using namespace tolvan;
 
-class TstTAddPret : public QObject {
+class TstSalePriceDialog : public QObject {
     Q_OBJECT
 
     // Runs `steps` once the modal prompt is up.
-    static void whenShown(std::function<void(TAddPret*)> steps) {
+    static void whenShown(std::function<void(SalePriceDialog*)> steps) {
         QTimer::singleShot(0, [steps] {
-            auto* prompt = qobject_cast<TAddPret*>(QApplication::activeModalWidget());
+            auto* prompt = qobject_cast<SalePriceDialog*>(QApplication::activeModalWidget());
             QVERIFY(prompt);
             steps(prompt);
         });
@@ -36,7 +36,7 @@ class TstTAddPret : public QObject {
 
 private slots:
     void captionLabelAndFocus() {
-        TAddPret prompt;
+        SalePriceDialog prompt;
         QCOMPARE(prompt.windowTitle(), QStringLiteral("Cerere si Oferta de vanzare"));
         const auto labels = prompt.findChildren<QLabel*>();
         QCOMPARE(labels.size(), 1);
@@ -46,7 +46,7 @@ private slots:
         QCOMPARE(prompt.priceField()->MaskInt(), 8);
         QCOMPARE(prompt.priceField()->MaskZec(), 2);
         bool focused = false;
-        whenShown([&](TAddPret* p) {
+        whenShown([&](SalePriceDialog* p) {
             focused = p->focusWidget() == p->priceField();
             p->reject();
         });
@@ -62,10 +62,10 @@ private slots:
     }
     void priceBelowOneIsRefusedWithTheBalloon() {
         QFETCH(QString, typed);
-        TAddPret prompt;
+        SalePriceDialog prompt;
         bool stayedOpen = false;
         QString balloon;
-        whenShown([&](TAddPret* p) {
+        whenShown([&](SalePriceDialog* p) {
             QTest::keyClicks(p->priceField(), typed);
             p->continueButton()->click();
             stayedOpen = p->isVisible();
@@ -79,9 +79,9 @@ private slots:
     }
 
     void enterWalksToContinuareWhichAccepts() {
-        TAddPret prompt;
+        SalePriceDialog prompt;
         bool stillOpenAfterFirstEnter = false;
-        whenShown([&](TAddPret* p) {
+        whenShown([&](SalePriceDialog* p) {
             QTest::keyClicks(p->priceField(), QStringLiteral("25000.5"));
             QTest::keyClick(p->priceField(), Qt::Key_Return);
             stillOpenAfterFirstEnter = p->isVisible() && p->focusWidget() == p->continueButton();
@@ -92,9 +92,9 @@ private slots:
         QCOMPARE(prompt.priceText(), QStringLiteral("25000.5"));
 
         // A second use starts unaccepted: Esc answers false.
-        whenShown([](TAddPret* p) { QTest::keyClick(p, Qt::Key_Escape); });
+        whenShown([](SalePriceDialog* p) { QTest::keyClick(p, Qt::Key_Escape); });
         QVERIFY(!prompt.AskPrice());
-        whenShown([](TAddPret* p) {
+        whenShown([](SalePriceDialog* p) {
             QTest::keyClicks(p->priceField(), QStringLiteral("10"));
             p->cancelButton()->click();
         });
@@ -118,16 +118,16 @@ private slots:
         p.parcnr = 5;
         p.localit = "PODU ILOAIEI";
 
-        whenShown([](TAddPret* prompt) { prompt->cancelButton()->click(); });
-        COfBClick(nullptr, c, p);
+        whenShown([](SalePriceDialog* prompt) { prompt->cancelButton()->click(); });
+        askPriceAndOpenSaleRequest(nullptr, c, p);
         QVERIFY(user.openedDocuments.isEmpty());
         QVERIFY(!QFile::exists(dir.path() + "/COF0.rtf"));
 
-        whenShown([](TAddPret* prompt) {
+        whenShown([](SalePriceDialog* prompt) {
             QTest::keyClicks(prompt->priceField(), QStringLiteral("1200"));
             prompt->continueButton()->click();
         });
-        COfBClick(nullptr, c, p);
+        askPriceAndOpenSaleRequest(nullptr, c, p);
         QCOMPARE(user.openedDocuments, QStringList{dir.path() + "/COF0.rtf"});
         QFile f(dir.path() + "/COF0.rtf");
         QVERIFY(f.open(QIODevice::ReadOnly));
@@ -138,5 +138,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TstTAddPret)
-#include "tst_taddpret.moc"
+QTEST_MAIN(TstSalePriceDialog)
+#include "tst_sale_price_dialog.moc"

@@ -6,10 +6,10 @@
 
 #include "register_window_fixture.h"
 
-#include "contracts/windows/taddcon.h"
-#include "contracts/windows/taddparc.h"
-#include "contracts/windows/tevidente.h"
-#include "contracts/windows/tlistasuprafete.h"
+#include "contracts/windows/contract_editor.h"
+#include "contracts/windows/parcel_editor.h"
+#include "contracts/windows/parcel_list_window.h"
+#include "contracts/windows/register_window.h"
 
 #include <QApplication>
 #include <QDir>
@@ -81,8 +81,8 @@ int main(int argc, char** argv) {
     data.putParcel(2, 20, 1.5, [](Parcel& p) { p.tarlanr = "T12"; p.parcnr = 41; });
 
     QWidget toolbar;
-    TEvidente& reg = contractsRegister(&toolbar);
-    TListaSuprafete& list = parcelListWindow(&toolbar);
+    RegisterWindow& reg = contractsRegister(&toolbar);
+    ParcelListWindow& list = parcelListWindow(&toolbar);
     reg.ShowRegister();
     reg.resize(1280, 800);
     auto* cx = reg.findChild<QTableView*>(QStringLiteral("SMDBGrid1"));
@@ -93,24 +93,24 @@ int main(int argc, char** argv) {
         w->grab().save(path);
         std::printf("%s\n", qPrintable(path));
     };
-    save(&reg, "tevidente.png");
+    save(&reg, "register_window.png");
 
     onNextModal([&](QDialog* d) {
         QApplication::processEvents();
-        save(d, "taddcon.png");
+        save(d, "contract_editor.png");
         d->reject();
     });
-    reg.ChangeContractClick();
+    reg.changeContract();
     onNextModal([&](QDialog* d) {
         QApplication::processEvents();
-        save(d, "taddparc.png");
+        save(d, "parcel_editor.png");
         d->reject();
     });
-    reg.ChangeParcelClick();
+    reg.changeParcel();
 
     list.ShowList();
     list.resize(1200, 500);
     QApplication::processEvents();
-    save(&list, "tlistasuprafete.png");
+    save(&list, "parcel_list_window.png");
     return 0;
 }

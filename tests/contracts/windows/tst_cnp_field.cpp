@@ -1,10 +1,10 @@
-#include "contracts/windows/tcnpedit.h"
+#include "contracts/windows/cnp_field.h"
 
 #include <QtTest>
 
-using tolvan::TCNPEdit;
+using tolvan::CnpField;
 
-class TstTCNPEdit : public QObject {
+class TstCnpField : public QObject {
     Q_OBJECT
 private slots:
     void corect_data();
@@ -16,7 +16,7 @@ private slots:
     void sex();
 };
 
-void TstTCNPEdit::corect_data() {
+void TstCnpField::corect_data() {
     QTest::addColumn<QString>("code");
     QTest::addColumn<bool>("acceptGol");
     QTest::addColumn<bool>("valid");
@@ -40,18 +40,18 @@ void TstTCNPEdit::corect_data() {
     QTest::newRow("AcceptGol does not excuse a bad code") << "1800101220012" << true << false;
 }
 
-void TstTCNPEdit::corect() {
+void TstCnpField::corect() {
     QFETCH(QString, code);
     QFETCH(bool, acceptGol);
     QFETCH(bool, valid);
-    TCNPEdit field;
+    CnpField field;
     field.setAcceptGol(acceptGol);
     field.setText(code);
     QCOMPARE(field.Corect(), valid);
 }
 
-void TstTCNPEdit::answersOfTheField() {
-    TCNPEdit field;
+void TstCnpField::answersOfTheField() {
+    CnpField field;
     QVERIFY(field.isReadOnly());
     QCOMPARE(field.maxLength(), 13);
     QCOMPARE(field.AcceptGol(), false);
@@ -64,7 +64,7 @@ void TstTCNPEdit::answersOfTheField() {
     QCOMPARE(field.NascutLa(), QDate(1980, 1, 1));
 }
 
-void TstTCNPEdit::nascutLa_data() {
+void TstCnpField::nascutLa_data() {
     QTest::addColumn<QString>("code");
     QTest::addColumn<QDate>("date");
     QTest::newRow("1 gives 1900s") << "1951215400129" << QDate(1995, 12, 15);
@@ -78,13 +78,13 @@ void TstTCNPEdit::nascutLa_data() {
     QTest::newRow("letters in the date") << "18A0101220011" << QDate();
 }
 
-void TstTCNPEdit::nascutLa() {
+void TstCnpField::nascutLa() {
     QFETCH(QString, code);
     QFETCH(QDate, date);
-    QCOMPARE(TCNPEdit::NascutLa(code), date);
+    QCOMPARE(CnpField::NascutLa(code), date);
 }
 
-void TstTCNPEdit::sex_data() {
+void TstCnpField::sex_data() {
     QTest::addColumn<QString>("code");
     QTest::addColumn<QString>("sex");
     QTest::newRow("empty") << "" << "masculin";
@@ -94,11 +94,11 @@ void TstTCNPEdit::sex_data() {
         QTest::newRow(first) << QString::fromLatin1(first) + "800101220011" << "feminin";
 }
 
-void TstTCNPEdit::sex() {
+void TstCnpField::sex() {
     QFETCH(QString, code);
     QFETCH(QString, sex);
-    QCOMPARE(TCNPEdit::Sex(code), sex);
+    QCOMPARE(CnpField::Sex(code), sex);
 }
 
-QTEST_MAIN(TstTCNPEdit)
-#include "tst_tcnpedit.moc"
+QTEST_MAIN(TstCnpField)
+#include "tst_cnp_field.moc"

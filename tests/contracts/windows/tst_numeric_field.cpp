@@ -1,4 +1,4 @@
-#include "contracts/windows/tnumericf.h"
+#include "contracts/windows/numeric_field.h"
 
 #include "support/scripted_interaction.h"
 
@@ -6,7 +6,7 @@
 #include <QClipboard>
 #include <QtTest>
 
-using tolvan::TNumericF;
+using tolvan::NumericField;
 
 namespace {
 
@@ -31,7 +31,7 @@ void typeKeys(QWidget* w, const QString& keys) {
 
 }  // namespace
 
-class TstTNumericF : public QObject {
+class TstNumericField : public QObject {
     Q_OBJECT
 private slots:
     void startsAsNumberField();
@@ -46,14 +46,14 @@ private slots:
     void enterIsLeftToTheForm();
 };
 
-void TstTNumericF::startsAsNumberField() {
-    TNumericF field;
+void TstNumericField::startsAsNumberField() {
+    NumericField field;
     QCOMPARE(field.text(), QStringLiteral("0"));
     QCOMPARE(field.maxLength(), 10);
     QVERIFY(field.alignment() & Qt::AlignRight);
 }
 
-void TstTNumericF::typing_data() {
+void TstNumericField::typing_data() {
     QTest::addColumn<int>("maskInt");
     QTest::addColumn<int>("maskZec");
     QTest::addColumn<int>("maxLength");
@@ -94,7 +94,7 @@ void TstTNumericF::typing_data() {
     QTest::newRow("paste key refused") << 12 << 0 << 12 << "12" << "\x05\x16" << "12" << 1;
 }
 
-void TstTNumericF::typing() {
+void TstNumericField::typing() {
     QFETCH(int, maskInt);
     QFETCH(int, maskZec);
     QFETCH(int, maxLength);
@@ -105,7 +105,7 @@ void TstTNumericF::typing() {
 
     tolvan::test::ScriptedInteraction scripted;
     QApplication::clipboard()->setText(QStringLiteral("99"));
-    TNumericF field;
+    NumericField field;
     field.setMaskInt(maskInt);
     field.setMaskZec(maskZec);
     field.setMaxLength(maxLength);
@@ -115,7 +115,7 @@ void TstTNumericF::typing() {
     QCOMPARE(scripted.beeps, beeps);
 }
 
-void TstTNumericF::value_data() {
+void TstNumericField::value_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<double>("value");
     QTest::newRow("point first") << ".5" << 0.5;
@@ -128,15 +128,15 @@ void TstTNumericF::value_data() {
     QTest::newRow("not a number") << "1-2" << 0.0;
 }
 
-void TstTNumericF::value() {
+void TstNumericField::value() {
     QFETCH(QString, text);
     QFETCH(double, value);
-    TNumericF field;
+    NumericField field;
     field.setText(text);
     QCOMPARE(field.value(), value);
 }
 
-void TstTNumericF::maskTest_data() {
+void TstNumericField::maskTest_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("maskInt");
     QTest::addColumn<int>("maskZec");
@@ -153,18 +153,18 @@ void TstTNumericF::maskTest_data() {
     QTest::newRow("MaskInt 0 alone allows no digit before the point") << "1.5" << 0 << 2 << false;
 }
 
-void TstTNumericF::maskTest() {
+void TstNumericField::maskTest() {
     QFETCH(QString, text);
     QFETCH(int, maskInt);
     QFETCH(int, maskZec);
     QFETCH(bool, passes);
-    QCOMPARE(TNumericF::MaskAccepts(text, maskInt, maskZec), passes);
+    QCOMPARE(NumericField::MaskAccepts(text, maskInt, maskZec), passes);
 }
 
-void TstTNumericF::enteringSelectsAll() {
+void TstNumericField::enteringSelectsAll() {
     QWidget window;
     auto* other = new QLineEdit(&window);
-    auto* field = new TNumericF(&window);
+    auto* field = new NumericField(&window);
     field->move(0, 40);
     field->setMaskInt(12);
     field->setText(QStringLiteral("1234"));
@@ -177,10 +177,10 @@ void TstTNumericF::enteringSelectsAll() {
     QCOMPARE(field->selectedText(), QStringLiteral("1234"));
 }
 
-void TstTNumericF::pasteKeepsTheShape() {
+void TstNumericField::pasteKeepsTheShape() {
     // The context menu's paste does not come through the keys; the shape still holds.
     tolvan::test::ScriptedInteraction scripted;
-    TNumericF field;
+    NumericField field;
     field.setMaskInt(12);
     field.setMaskZec(0);
     const struct {
@@ -195,8 +195,8 @@ void TstTNumericF::pasteKeepsTheShape() {
     }
 }
 
-void TstTNumericF::enterIsLeftToTheForm() {
-    TNumericF field;
+void TstNumericField::enterIsLeftToTheForm() {
+    NumericField field;
     QSignalSpy returns(&field, &QLineEdit::returnPressed);
     QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
     QApplication::sendEvent(&field, &enter);
@@ -205,5 +205,5 @@ void TstTNumericF::enterIsLeftToTheForm() {
     QCOMPARE(field.text(), QStringLiteral("0"));
 }
 
-QTEST_MAIN(TstTNumericF)
-#include "tst_tnumericf.moc"
+QTEST_MAIN(TstNumericField)
+#include "tst_numeric_field.moc"

@@ -3,10 +3,10 @@
 
 #include "register_window_fixture.h"
 
+#include "contracts/windows/parcel_editor.h"
+#include "contracts/windows/parcel_list_window.h"
+#include "contracts/windows/register_window.h"
 #include "contracts/windows/registermodels.h"
-#include "contracts/windows/taddparc.h"
-#include "contracts/windows/tevidente.h"
-#include "contracts/windows/tlistasuprafete.h"
 #include "startup/core/appstate.h"
 
 #include <QCheckBox>
@@ -30,7 +30,7 @@ void type(QWidget* w, const QString& name, const QString& text) {
     QTest::keyClicks(e, text);
 }
 
-QList<qint64> parcelIds(const TListaSuprafete& w) {
+QList<qint64> parcelIds(const ParcelListWindow& w) {
     QList<qint64> ids;
     for (int r = 0; r < w.rows().rowCount(); ++r)
         ids << w.rows().row(r).parcel.idparc;
@@ -44,7 +44,7 @@ QString totals(QWidget* w) {
 
 }  // namespace
 
-class TstTListaSuprafete : public QObject {
+class TstParcelListWindow : public QObject {
     Q_OBJECT
 
 private slots:
@@ -58,8 +58,8 @@ private slots:
         m_folder->putParcel(1, 12, 0.3333, [](Parcel& p) { p.tarlanr = "T2"; p.parcnr = 7; p.blocf = 88; p.aparcnr = 12; });
         m_folder->putParcel(2, 20, 9, [](Parcel& p) { p.tarlanr = "T1"; p.parcnr = 5; });
         m_toolbar = std::make_unique<QWidget>();
-        m_list = new TListaSuprafete(m_toolbar.get());
-        m_register = new TEvidente(m_toolbar.get());
+        m_list = new ParcelListWindow(m_toolbar.get());
+        m_register = new RegisterWindow(m_toolbar.get());
         m_list->setRegister(m_register);
         m_register->setParcelList(m_list);
     }
@@ -79,11 +79,11 @@ private slots:
 private:
     std::unique_ptr<RegisterFolder> m_folder;
     std::unique_ptr<QWidget> m_toolbar;
-    TListaSuprafete* m_list = nullptr;
-    TEvidente* m_register = nullptr;
+    ParcelListWindow* m_list = nullptr;
+    RegisterWindow* m_register = nullptr;
 };
 
-void TstTListaSuprafete::listsActiveContractsWithTitles() {
+void TstParcelListWindow::listsActiveContractsWithTitles() {
     QVERIFY(m_list->ShowList());
     QCOMPARE(m_list->windowTitle(), QString("Lista Suprafete"));
     // Ordered by tarla, parcel and detail; the expired contract's parcel is not listed.
@@ -101,7 +101,7 @@ void TstTListaSuprafete::listsActiveContractsWithTitles() {
     QCOMPARE(tarla->count(), 3);  // T1, T2 (from every parcel)
 }
 
-void TstTListaSuprafete::activeMeansExpiringTodayOrLater() {
+void TstParcelListWindow::activeMeansExpiringTodayOrLater() {
     // Contract 2 expired yesterday (init); 3 expires today, 4 tomorrow.
     const QDate today = QDate::currentDate();
     m_folder->putContract(3, "STAN PAUL", [&](Contract& c) { c.expira = today; });
@@ -113,7 +113,7 @@ void TstTListaSuprafete::activeMeansExpiringTodayOrLater() {
     QCOMPARE(totals(m_list), QString("5 / 7.0833"));
 }
 
-void TstTListaSuprafete::boxesNarrowRowsAndTotals() {
+void TstParcelListWindow::boxesNarrowRowsAndTotals() {
     QVERIFY(m_list->ShowList());
     auto* tarla = m_list->findChild<QComboBox*>("TarlaNr");
     tarla->setCurrentIndex(tarla->findText("T1"));
@@ -141,7 +141,7 @@ void TstTListaSuprafete::boxesNarrowRowsAndTotals() {
     }
 }
 
-void TstTListaSuprafete::reloadKeepsChoicesAfterARegisterChange() {
+void TstParcelListWindow::reloadKeepsChoicesAfterARegisterChange() {
     QVERIFY(m_list->ShowList());
     auto* tarla = m_list->findChild<QComboBox*>("TarlaNr");
     tarla->setCurrentIndex(tarla->findText("T1"));
@@ -166,7 +166,7 @@ void TstTListaSuprafete::reloadKeepsChoicesAfterARegisterChange() {
     QCOMPARE(totals(m_list), QString("3 / 12.75"));
 }
 
-void TstTListaSuprafete::changeFromTheListRefreshesTheRegister() {
+void TstParcelListWindow::changeFromTheListRefreshesTheRegister() {
     QVERIFY(m_register->ShowRegister());
     QVERIFY(m_list->ShowList());
     QVERIFY(!m_register->currentContract()->supraft.has_value());  // as put in
@@ -188,7 +188,7 @@ void TstTListaSuprafete::changeFromTheListRefreshesTheRegister() {
     QCOMPARE(m_folder->logTexts().size(), 1);
 }
 
-void TstTListaSuprafete::deleteTheOnlyRowShown() {
+void TstParcelListWindow::deleteTheOnlyRowShown() {
     QVERIFY(m_list->ShowList());
     type(m_list, "BlocF", "88");
     QCOMPARE(parcelIds(*m_list), QList<qint64>({12}));
@@ -206,7 +206,7 @@ void TstTListaSuprafete::deleteTheOnlyRowShown() {
     QCOMPARE(m_folder->scalar("SELECT SUPRAFT FROM Contract WHERE IDCON = 1").toDouble(), 3.75);
 }
 
-void TstTListaSuprafete::readOnlySession() {
+void TstParcelListWindow::readOnlySession() {
     appState().readOnlySession = true;
     QVERIFY(m_list->ShowList());
     QVERIFY(m_list->rows().rowCount() > 0);
@@ -218,5 +218,5 @@ void TstTListaSuprafete::readOnlySession() {
     appState().readOnlySession = false;
 }
 
-QTEST_MAIN(TstTListaSuprafete)
-#include "tst_tlistasuprafete.moc"
+QTEST_MAIN(TstParcelListWindow)
+#include "tst_parcel_list_window.moc"

@@ -4,10 +4,10 @@
 #include "register_window_fixture.h"
 
 #include "contracts/core/register.h"
+#include "contracts/windows/contract_editor.h"
+#include "contracts/windows/parcel_editor.h"
+#include "contracts/windows/register_window.h"
 #include "contracts/windows/registermodels.h"
-#include "contracts/windows/taddcon.h"
-#include "contracts/windows/taddparc.h"
-#include "contracts/windows/tevidente.h"
 #include "platform/widgets/bandedheader.h"
 #include "platform/widgets/problemballoon.h"
 #include "startup/core/appstate.h"
@@ -56,7 +56,7 @@ void setDate(QWidget* w, const QString& name, const QDate& d) {
     w->findChild<QDateEdit*>(name)->setDate(d);
 }
 
-QStringList lessors(const TEvidente& w) {
+QStringList lessors(const RegisterWindow& w) {
     QStringList names;
     for (int r = 0; r < w.contracts().rowCount(); ++r)
         names << w.contracts().contract(r).nume1;
@@ -75,13 +75,13 @@ void fillValidContract(QDialog* d, const QString& nrcon, const QString& nume1) {
 
 }  // namespace
 
-class TstTEvidente : public QObject {
+class TstRegisterWindow : public QObject {
     Q_OBJECT
 
 private slots:
     void init() {
         m_folder = std::make_unique<RegisterFolder>();
-        m_window = std::make_unique<TEvidente>();
+        m_window = std::make_unique<RegisterWindow>();
     }
     void cleanup() {
         m_window.reset();
@@ -110,16 +110,16 @@ private slots:
     void laterFeaturesEnabledByTheirHandlers();
 
 private:
-    TEvidente& show() {
+    RegisterWindow& show() {
         m_window->ShowRegister();
         return *m_window;
     }
     std::unique_ptr<RegisterFolder> m_folder;
-    std::unique_ptr<TEvidente> m_window;
+    std::unique_ptr<RegisterWindow> m_window;
 };
 
-void TstTEvidente::emptyRegisterOffersOnlyAdd() {
-    TEvidente& w = show();
+void TstRegisterWindow::emptyRegisterOffersOnlyAdd() {
+    RegisterWindow& w = show();
     QCOMPARE(w.findChild<QLabel*>("ContracteAfisate")->text(), QString("0"));
     QCOMPARE(w.parcels().rowCount(), 0);
     QVERIFY(buttonOf(&w, "AddConBut")->isEnabled());
@@ -135,9 +135,9 @@ void TstTEvidente::emptyRegisterOffersOnlyAdd() {
     QVERIFY(!QApplication::activeModalWidget());
 }
 
-void TstTEvidente::titlesAndGroupHeadings() {
+void TstRegisterWindow::titlesAndGroupHeadings() {
     m_folder->putContract(1, "POPESCU ION");
-    TEvidente& w = show();
+    RegisterWindow& w = show();
     const auto* cx = w.findChild<QTableView*>("SMDBGrid1");
     auto* header = qobject_cast<BandedHeader*>(cx->horizontalHeader());
     QVERIFY(header);
@@ -166,8 +166,8 @@ void TstTEvidente::titlesAndGroupHeadings() {
              QString("Suprafata utila -ha-"));
 }
 
-void TstTEvidente::addChangeAndRememberDefaults() {
-    TEvidente& w = show();
+void TstRegisterWindow::addChangeAndRememberDefaults() {
+    RegisterWindow& w = show();
     onNextModal([](QDialog* d) {
         QCOMPARE(d->windowTitle(), QString("Adaugare Contract"));
         // An empty register proposes the ordinary lease.
@@ -218,9 +218,9 @@ void TstTEvidente::addChangeAndRememberDefaults() {
              "Modificare Contract Nr.12 / " + dateText(QDate::currentDate()) + ", POPESCU IOAN.");
 }
 
-void TstTEvidente::cancelledEditorChangesNothing() {
+void TstRegisterWindow::cancelledEditorChangesNothing() {
     m_folder->putContract(1, "POPESCU ION");
-    TEvidente& w = show();
+    RegisterWindow& w = show();
     onNextModal([](QDialog* d) {
         type(d, "Nume1", "ALTCINEVA");
         QTest::mouseClick(buttonOf(d, "RenuntBut"), Qt::LeftButton);
@@ -230,7 +230,7 @@ void TstTEvidente::cancelledEditorChangesNothing() {
     QCOMPARE(m_folder->logTexts(), QStringList());
 }
 
-void TstTEvidente::knownLesseeFillsItsDetails() {
+void TstRegisterWindow::knownLesseeFillsItsDetails() {
     m_folder->putContract(1, "POPESCU ION", [](Contract& c) {
         c.nume2 = "CAMPIA SA";
         c.cnp2 = "RO18547290";
@@ -238,7 +238,7 @@ void TstTEvidente::knownLesseeFillsItsDetails() {
         c.loc2 = "Lovrin";
         c.jud2 = "ARAD";
     });
-    TEvidente& w = show();
+    RegisterWindow& w = show();
     QStringList typedNew, picked;
     onNextModal([&](QDialog* d) {
         const auto details = [d] {
@@ -259,7 +259,7 @@ void TstTEvidente::knownLesseeFillsItsDetails() {
     QCOMPARE(picked, QStringList({"RO18547290", "Str. Garii 2", "Lovrin", "ARAD"}));
 }
 
-void TstTEvidente::newContractTakesTheRememberedTexts() {
+void TstRegisterWindow::newContractTakesTheRememberedTexts() {
     // The lessee's older contract has another code, the largest the lookup knows.
     m_folder->putContract(1, "POPESCU ION", [](Contract& c) {
         c.nume2 = "CAMPIA SA";
@@ -277,7 +277,7 @@ void TstTEvidente::newContractTakesTheRememberedTexts() {
                                             {"NUME2", "CAMPIA SA"},
                                             {"CNP2", "18547290"}})
         QVERIFY(WriteSetting("TEMP", key, value));
-    TEvidente& w = show();
+    RegisterWindow& w = show();
     QStringList shown;
     onNextModal([&](QDialog* d) {
         shown = QStringList{d->findChild<QLineEdit*>("Nume1")->text(),
@@ -300,7 +300,7 @@ void TstTEvidente::newContractTakesTheRememberedTexts() {
     QCOMPARE(ReadSetting("TEMP", "CNP2"), QString("18547290"));
 }
 
-void TstTEvidente::changeWithAUnitOutsideTheList() {
+void TstRegisterWindow::changeWithAUnitOutsideTheList() {
     // Lessors of their own, so no question about the same pair comes.
     m_folder->putContract(1, "POPESCU ION", [](Contract& c) {
         c.tipplata = "";
@@ -310,7 +310,7 @@ void TstTEvidente::changeWithAUnitOutsideTheList() {
         c.tipplata = "GALBENI";
         c.cnp1 = "18547290";
     });
-    TEvidente& w = show();
+    RegisterWindow& w = show();
     for (qint64 id : {1, 2}) {
         auto* grid = w.findChild<QTableView*>("SMDBGrid1");
         grid->setCurrentIndex(w.contracts().index(w.contracts().rowOf(id), 0));
@@ -379,16 +379,16 @@ static const QList<EditorCase>& editorCases() {
     return cases;
 }
 
-void TstTEvidente::contractEditorChecks_data() {
+void TstRegisterWindow::contractEditorChecks_data() {
     QTest::addColumn<int>("index");
     for (int i = 0; i < editorCases().size(); ++i)
         QTest::newRow(editorCases()[i].name) << i;
 }
 
-void TstTEvidente::contractEditorChecks() {
+void TstRegisterWindow::contractEditorChecks() {
     QFETCH(int, index);
     const EditorCase& k = editorCases()[index];
-    TEvidente& w = show();
+    RegisterWindow& w = show();
     bool stayedOpen = false;
     QString balloonField;
     onNextModal([&](QDialog* d) {
@@ -417,11 +417,11 @@ void TstTEvidente::contractEditorChecks() {
     }
 }
 
-void TstTEvidente::deleteContract() {
+void TstRegisterWindow::deleteContract() {
     for (qint64 id : {1, 2, 3})
         m_folder->putContract(id, QString("LESSOR %1").arg(id));
     m_folder->putParcel(2, 20, 1.5);
-    TEvidente& w = show();
+    RegisterWindow& w = show();
     QCOMPARE(w.currentContract()->idcon, 3);  // the register opens on the last contract
     w.findChild<QTableView*>("SMDBGrid1")->setCurrentIndex(w.contracts().index(1, 0));
     QCOMPARE(w.currentContract()->idcon, 2);
@@ -450,11 +450,11 @@ void TstTEvidente::deleteContract() {
     QCOMPARE(w.findChild<QLabel*>("ContracteAfisate")->text(), QString("0"));
 }
 
-void TstTEvidente::duplicateContract() {
+void TstRegisterWindow::duplicateContract() {
     m_folder->putContract(7, "POPA MARIA", [](Contract& c) { c.nrcper = "B"; });
     for (qint64 id : {70, 71, 72})
         m_folder->putParcel(7, id, 1);
-    TEvidente& w = show();
+    RegisterWindow& w = show();
     m_folder->answer({ResultYes, ResultOk});
     QTest::mouseClick(buttonOf(&w, "DublBut"), Qt::LeftButton);
     QCOMPARE(m_folder->user->messages.first().title, QString("Dublura Contract"));
@@ -470,9 +470,9 @@ void TstTEvidente::duplicateContract() {
     QCOMPARE(m_folder->count("Parcele", "IDCON = 7"), 3);
 }
 
-void TstTEvidente::parcelAddChangeDelete() {
+void TstRegisterWindow::parcelAddChangeDelete() {
     m_folder->putContract(4, "MUNTEANU DAN", [](Contract& c) { c.nrcper = "C"; });
-    TEvidente& w = show();
+    RegisterWindow& w = show();
     QVERIFY(buttonOf(&w, "AddParcBut")->isEnabled());
     QString header;
     onNextModal([&](QDialog* d) {
@@ -527,14 +527,14 @@ void TstTEvidente::parcelAddChangeDelete() {
     QVERIFY(log[2].startsWith("Stergere parcela la Contract Nr.4 / "));
 }
 
-void TstTEvidente::parcelEditorChecks() {
+void TstRegisterWindow::parcelEditorChecks() {
     m_folder->putContract(4, "MUNTEANU DAN");
     m_folder->putParcel(4, 40, 1, [](Parcel& p) {
         p.tarladen = "LUNCA";
         p.tarlanr = "T2";
         p.parcnr = 9;
     });
-    TEvidente& w = show();
+    RegisterWindow& w = show();
     QStringList seen;
     onNextModal([&](QDialog* d) {
         // Area 0: a balloon, the editor stays.
@@ -565,7 +565,7 @@ void TstTEvidente::parcelEditorChecks() {
     QCOMPARE(w.parcels().rowCount(), 2);
 }
 
-void TstTEvidente::filterBoxes() {
+void TstRegisterWindow::filterBoxes() {
     const QDate today = QDate::currentDate();
     m_folder->putContract(1, "POPESCU ION", [](Contract& c) { c.nrcon = 7; });
     m_folder->putContract(2, "POPA MARIA", [&](Contract& c) { c.expira = today; });
@@ -576,7 +576,7 @@ void TstTEvidente::filterBoxes() {
         c.nrcper = "BIS";
     });
     m_folder->putContract(5, "VASILE RADU", [](Contract& c) { c.tipcon = "COMODAT"; });
-    TEvidente& w = show();
+    RegisterWindow& w = show();
     // Active only (ticked at first): expiring today stays, yesterday goes.
     QVERIFY(w.findChild<QCheckBox*>("DoarActive")->isChecked());
     QCOMPARE(lessors(w).size(), 4);
@@ -620,7 +620,7 @@ void TstTEvidente::filterBoxes() {
     QVERIFY(!lessors(w).contains("VASILE RADU"));
 }
 
-void TstTEvidente::filterBoxesGiveTheCoreSearch() {
+void TstRegisterWindow::filterBoxesGiveTheCoreSearch() {
     // What the boxes hold, typed as a user types it, keeps exactly the contracts the core's
     // ContractMatches keeps for the same values.
     const QDate today = QDate::currentDate();
@@ -641,7 +641,7 @@ void TstTEvidente::filterBoxesGiveTheCoreSearch() {
     }
     auto all = ReadContracts(m_folder->db());
     QVERIFY(all);
-    TEvidente& w = show();
+    RegisterWindow& w = show();
     auto* doarActive = w.findChild<QCheckBox*>("DoarActive");
     QList<RegisterSearch> searches;
     for (const char* n1 : {"", "PO", "PO'", "PO\"", "P%", " "})
@@ -682,10 +682,10 @@ void TstTEvidente::filterBoxesGiveTheCoreSearch() {
     }
 }
 
-void TstTEvidente::filterCoalescesChangesDuringARebuild() {
+void TstRegisterWindow::filterCoalescesChangesDuringARebuild() {
     for (qint64 id = 1; id <= 6; ++id)
         m_folder->putContract(id, id % 2 ? QString("POPESCU %1").arg(id) : QString("IONESCU %1").arg(id));
-    TEvidente& w = show();
+    RegisterWindow& w = show();
     QLineEdit* box = lineOf(&w, "Nume1F");
     // While the first rebuild lets pending events run, two more changes arrive.
     QTimer::singleShot(0, [box] {
@@ -697,9 +697,9 @@ void TstTEvidente::filterCoalescesChangesDuringARebuild() {
     QCOMPARE(w.findChild<QLabel*>("ContracteAfisate")->text(), QString("3"));
 }
 
-void TstTEvidente::titleClicksSort() {
+void TstRegisterWindow::titleClicksSort() {
     m_folder->putContract(1, "CCC");
-    TEvidente& w = show();
+    RegisterWindow& w = show();
     auto* header = w.findChild<QTableView*>("SMDBGrid1")->horizontalHeader();
     const auto clickTitle = [header](int section) {
         const QPoint p(header->sectionViewportPosition(section) + header->sectionSize(section) / 2,
@@ -736,11 +736,11 @@ void TstTEvidente::titleClicksSort() {
     QCOMPARE(w.currentParcel()->idparc, 10);
 }
 
-void TstTEvidente::readOnlySession() {
+void TstRegisterWindow::readOnlySession() {
     m_folder->putContract(1, "POPESCU ION", [](Contract& c) { c.fisier = "/tmp/x.pdf"; });
     m_folder->putParcel(1, 10, 1);
     appState().readOnlySession = true;
-    TEvidente& w = show();
+    RegisterWindow& w = show();
     for (const char* name : {"AddConBut", "ModConBut", "DelConBut", "DublBut", "AddParcBut",
                              "ModParcBut", "DelParcBut", "AdaugaFisBut", "StergeFisBut"})
         QVERIFY2(!buttonOf(&w, name)->isEnabled(), name);
@@ -753,9 +753,9 @@ void TstTEvidente::readOnlySession() {
     appState().readOnlySession = false;
 }
 
-void TstTEvidente::attachedFile() {
+void TstRegisterWindow::attachedFile() {
     m_folder->putContract(1, "POPESCU ION");
-    TEvidente& w = show();
+    RegisterWindow& w = show();
     QVERIFY(!buttonOf(&w, "ArataBut")->isEnabled());
     const QString moved = m_folder->dataFolder() + "/scan contract.pdf";
     m_folder->user->fileAnswers.enqueue(moved);
@@ -790,12 +790,12 @@ void TstTEvidente::attachedFile() {
     QVERIFY(!buttonOf(&w, "StergeFisBut")->isEnabled());
 }
 
-void TstTEvidente::laterFeaturesEnabledByTheirHandlers() {
+void TstRegisterWindow::laterFeaturesEnabledByTheirHandlers() {
     m_folder->putContract(12, "POPESCU ION", [](Contract& c) {
         c.nrcper = "A ";
         c.datacon = QDate(2015, 3, 1);
     });
-    TEvidente& w = show();
+    RegisterWindow& w = show();
     QVERIFY(!buttonOf(&w, "PlatiBut")->isEnabled());
     QString header;
     qint64 id = 0;
@@ -809,5 +809,5 @@ void TstTEvidente::laterFeaturesEnabledByTheirHandlers() {
     QCOMPARE(header, QString("POPESCU ION: Contract 12/A/01.03.2015"));
 }
 
-QTEST_MAIN(TstTEvidente)
-#include "tst_tevidente.moc"
+QTEST_MAIN(TstRegisterWindow)
+#include "tst_register_window.moc"

@@ -1,12 +1,12 @@
 // Writes a picture of the message dialog of each kind into the folder given as the only
 // argument, for a person to look at: bands, colours, icon, button placement.
 
-#include "startup/windows/terori.h"
+#include "startup/windows/message_dialog.h"
 
 #include "platform/widgets/problemballoon.h"
-#include "startup/windows/tcontor.h"
-#include "startup/windows/teditpassf.h"
-#include "startup/windows/tform5.h"
+#include "startup/windows/login_dialog.h"
+#include "startup/windows/new_password_dialog.h"
+#include "startup/windows/progress_window.h"
 
 #include <QApplication>
 #include <QDir>
@@ -28,17 +28,18 @@ int main(int argc, char** argv) {
         const char* file;
     };
     const Picture pictures[] = {
-        {0, 4, "Date incomplete", "Nu ati completat numele arendatorului.", "terori_0_warning.png"},
+        {0, 4, "Date incomplete", "Nu ati completat numele arendatorului.",
+         "message_dialog_0_warning.png"},
         {1, 4, "Eroare la salvare",
          "\rNu pot scrie fisierul. Verificati daca discul este plin sau protejat la scriere.",
-         "terori_1_error.png"},
+         "message_dialog_1_error.png"},
         {2, 15, "Arhivare terminata", "Arhiva a fost salvata.\r\nFisier: Salvare0.tlv",
-         "terori_2_information.png"},
+         "message_dialog_2_information.png"},
         {3, 3, "Stergere contract", "Doriti sa stergeti contractul 12 si toate parcelele lui?",
-         "terori_3_confirmation.png"},
-        {3, 11, "Trei butoane", "Da, Nu si Renunt.", "terori_3_three.png"},
+         "message_dialog_3_confirmation.png"},
+        {3, 11, "Trei butoane", "Da, Nu si Renunt.", "message_dialog_3_three.png"},
     };
-    tolvan::TErori dialog;
+    tolvan::MessageDialog dialog;
     for (const Picture& p : pictures) {
         const QString path = folder + QLatin1Char('/') + QLatin1String(p.file);
         QTimer::singleShot(300, &dialog, [&dialog, path] {
@@ -49,12 +50,12 @@ int main(int argc, char** argv) {
         dialog.Mesaj(QString::fromLatin1(p.title), QString::fromLatin1(p.text), p.buttons, p.kind);
     }
 
-    tolvan::TContor contor;
+    tolvan::ProgressWindow contor;
     contor.Descr()->setText(QStringLiteral("Salvare date in arhiva..."));
     contor.ShowProgress();
     contor.Bar()->setValue(42);
     QApplication::processEvents();
-    contor.grab().save(folder + QStringLiteral("/tcontor.png"));
+    contor.grab().save(folder + QStringLiteral("/progress_window.png"));
     contor.HideProgress();
 
     QWidget form;
@@ -67,16 +68,16 @@ int main(int argc, char** argv) {
     if (tolvan::ProblemBalloon* balloon = tolvan::ProblemBalloon::current())
         balloon->grab().save(folder + QStringLiteral("/balloon.png"));
 
-    tolvan::TForm5 form5;
+    tolvan::LoginDialog form5;
     QTimer::singleShot(300, &form5, [&form5, folder] {
-        form5.grab().save(folder + QStringLiteral("/tform5.png"));
+        form5.grab().save(folder + QStringLiteral("/login_dialog.png"));
         form5.reject();
     });
     QString typed;
     form5.InputQuery2(typed);
-    tolvan::TEditPassF editPass;
+    tolvan::NewPasswordDialog editPass;
     QTimer::singleShot(300, &editPass, [&editPass, folder] {
-        editPass.grab().save(folder + QStringLiteral("/teditpassf.png"));
+        editPass.grab().save(folder + QStringLiteral("/new_password_dialog.png"));
         editPass.reject();
     });
     editPass.AskNewPassword();

@@ -1,4 +1,4 @@
-#include "startup/windows/terori.h"
+#include "startup/windows/message_dialog.h"
 
 #include "modal.h"
 #include "platform/widgets/gradientpanel.h"
@@ -32,7 +32,7 @@ int leftOf(QWidget* dialog, const QString& name) {
 
 }  // namespace
 
-class TstTErori : public QObject {
+class TstMessageDialog : public QObject {
     Q_OBJECT
 private slots:
     void buttonArithmetic_data();
@@ -48,7 +48,7 @@ private slots:
     void lineBreaks();
 };
 
-void TstTErori::buttonArithmetic_data() {
+void TstMessageDialog::buttonArithmetic_data() {
     QTest::addColumn<int>("count");
     QTest::addColumn<QList<int>>("lefts");
     QTest::newRow("none") << 0 << QList<int>{};
@@ -58,14 +58,14 @@ void TstTErori::buttonArithmetic_data() {
     QTest::newRow("four") << 4 << QList<int>{10, 93, 176, 259};
 }
 
-void TstTErori::buttonArithmetic() {
+void TstMessageDialog::buttonArithmetic() {
     QFETCH(int, count);
     QFETCH(QList<int>, lefts);
     const std::vector<int> got = MessageButtonLefts(count);
     QCOMPARE(QList<int>(got.begin(), got.end()), lefts);
 }
 
-void TstTErori::buttonsShownAndPressed_data() {
+void TstMessageDialog::buttonsShownAndPressed_data() {
     QTest::addColumn<int>("buttons");
     QTest::addColumn<QStringList>("shown");
     QTest::addColumn<QList<int>>("lefts");
@@ -83,7 +83,7 @@ void TstTErori::buttonsShownAndPressed_data() {
                                           << "BE4" << 1;
 }
 
-void TstTErori::buttonsShownAndPressed() {
+void TstMessageDialog::buttonsShownAndPressed() {
     QFETCH(int, buttons);
     QFETCH(QStringList, shown);
     QFETCH(QList<int>, lefts);
@@ -91,7 +91,7 @@ void TstTErori::buttonsShownAndPressed() {
     QFETCH(int, result);
 
     test::ScriptedInteraction scripted;
-    TErori dialog;
+    MessageDialog dialog;
     // The same dialog is reused: a question with every button first must leave nothing
     // behind for the next one.
     onNextModal([](QWidget* d) { QTest::keyClick(d, Qt::Key_Escape); });
@@ -115,11 +115,11 @@ void TstTErori::buttonsShownAndPressed() {
     QCOMPARE(seenLefts, lefts);
     QCOMPARE(seenSize, QSize(72, 25));
     // Inside the bottom band.
-    QVERIFY(seenTop >= TErori::kHeight - TErori::kBottomBand);
-    QVERIFY(seenTop + 25 <= TErori::kHeight);
+    QVERIFY(seenTop >= MessageDialog::kHeight - MessageDialog::kBottomBand);
+    QVERIFY(seenTop + 25 <= MessageDialog::kHeight);
 }
 
-void TstTErori::kinds_data() {
+void TstMessageDialog::kinds_data() {
     QTest::addColumn<int>("kind");
     QTest::addColumn<QString>("caption");
     QTest::addColumn<QColor>("from");
@@ -133,7 +133,7 @@ void TstTErori::kinds_data() {
     QTest::newRow("negative kind is an error") << -1 << "Eroare" << QColor(0xFFD5D5) << QColor(0xFF0000) << 1;
 }
 
-void TstTErori::kinds() {
+void TstMessageDialog::kinds() {
     QFETCH(int, kind);
     QFETCH(QString, caption);
     QFETCH(QColor, from);
@@ -141,7 +141,7 @@ void TstTErori::kinds() {
     QFETCH(int, beeps);
 
     test::ScriptedInteraction scripted;
-    TErori dialog;
+    MessageDialog dialog;
     QString seenCaption, seenTitle;
     QImage top, bottom;
     bool iconShown = false;
@@ -170,8 +170,8 @@ void TstTErori::kinds() {
     }
 }
 
-void TstTErori::escapeAndCloseAnswerCancel() {
-    TErori dialog;
+void TstMessageDialog::escapeAndCloseAnswerCancel() {
+    MessageDialog dialog;
     onNextModal([](QWidget* d) { QTest::keyClick(d, Qt::Key_Escape); });
     QCOMPARE(dialog.Mesaj(QStringLiteral("Intrebare"), QStringLiteral("Stergeti?"), 3, 3), 2);
     onNextModal([](QWidget* d) { d->close(); });
@@ -181,9 +181,9 @@ void TstTErori::escapeAndCloseAnswerCancel() {
     QCOMPARE(dialog.Mesaj(QStringLiteral("Intrebare"), QStringLiteral("Stergeti?"), 3, 3), 6);
 }
 
-void TstTErori::noButtonsShowsNothing() {
+void TstMessageDialog::noButtonsShowsNothing() {
     test::ScriptedInteraction scripted;
-    TErori dialog;
+    MessageDialog dialog;
     bool appeared = false;
     QTimer watch;
     connect(&watch, &QTimer::timeout, [&] { appeared |= dialog.isVisible(); });
@@ -195,8 +195,8 @@ void TstTErori::noButtonsShowsNothing() {
     QVERIFY(!dialog.isVisible());
 }
 
-void TstTErori::layout() {
-    TErori dialog;
+void TstMessageDialog::layout() {
+    MessageDialog dialog;
     QRect frame;
     QSize client;
     QRect textArea, topBand, bottomBand;
@@ -238,7 +238,7 @@ void TstTErori::layout() {
     QVERIFY(qAbs(frame.center().y() - centre.y()) <= 2);
 }
 
-void TstTErori::lineBreaks_data() {
+void TstMessageDialog::lineBreaks_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("shown");
     QTest::newRow("CR LF") << "Unu\r\nDoi" << "Unu\nDoi";
@@ -247,10 +247,10 @@ void TstTErori::lineBreaks_data() {
     QTest::newRow("mixed") << "\r\nA\rB\r\n" << "\nA\nB\n";
 }
 
-void TstTErori::lineBreaks() {
+void TstMessageDialog::lineBreaks() {
     QFETCH(QString, text);
     QFETCH(QString, shown);
-    TErori dialog;
+    MessageDialog dialog;
     QString seen;
     int firstInk = -1;
     onNextModal([&](QWidget* d) {
@@ -276,5 +276,5 @@ void TstTErori::lineBreaks() {
         QVERIFY2(firstInk >= 0 && firstInk < lineHeight, qPrintable(QString::number(firstInk)));
 }
 
-QTEST_MAIN(TstTErori)
-#include "tst_terori.moc"
+QTEST_MAIN(TstMessageDialog)
+#include "tst_message_dialog.moc"

@@ -1,5 +1,5 @@
-#include "startup/windows/teditpassf.h"
-#include "startup/windows/tform5.h"
+#include "startup/windows/login_dialog.h"
+#include "startup/windows/new_password_dialog.h"
 
 #include "modal.h"
 #include "platform/widgets/problemballoon.h"
@@ -36,7 +36,7 @@ private slots:
 };
 
 void TstPasswordPrompts::form5Texts() {
-    TForm5 form;
+    LoginDialog form;
     QChar passwordChar;
     QLineEdit::EchoMode echo = QLineEdit::Normal;
     QStringList labels;
@@ -73,7 +73,7 @@ void TstPasswordPrompts::form5Answers() {
     QFETCH(QString, typed);
     QFETCH(QString, how);
     QFETCH(bool, confirmed);
-    TForm5 form;
+    LoginDialog form;
     onNextModal([&](QWidget* d) {
         QLineEdit* edit = box(d, "Parola");
         QTest::keyClicks(edit, typed);
@@ -93,7 +93,7 @@ void TstPasswordPrompts::form5Answers() {
 }
 
 void TstPasswordPrompts::form5BoxClearedBeforeShowing() {
-    TForm5 form;
+    LoginDialog form;
     QString text;
     onNextModal([](QWidget* d) {
         QTest::keyClicks(box(d, "Parola"), QStringLiteral("secret"));
@@ -110,7 +110,7 @@ void TstPasswordPrompts::form5BoxClearedBeforeShowing() {
 }
 
 void TstPasswordPrompts::editPassUpperCaseAndForty() {
-    TEditPassF dialog;
+    NewPasswordDialog dialog;
     QStringList texts;
     onNextModal([&](QWidget* d) {
         for (QLabel* l : d->findChildren<QLabel*>())
@@ -126,7 +126,7 @@ void TstPasswordPrompts::editPassUpperCaseAndForty() {
 }
 
 void TstPasswordPrompts::editPassEmptyShowsBalloonAndStaysOpen() {
-    TEditPassF dialog;
+    NewPasswordDialog dialog;
     bool stayedOpen = false;
     QString balloon;
     bool pointsAtBox = false;
@@ -148,7 +148,7 @@ void TstPasswordPrompts::editPassEmptyShowsBalloonAndStaysOpen() {
 }
 
 void TstPasswordPrompts::editPassEnterMovesOnEscCloses() {
-    TEditPassF dialog;
+    NewPasswordDialog dialog;
     QString focusAfterEnter;
     bool openAfterEnter = false;
     onNextModal([&](QWidget* d) {
@@ -175,7 +175,7 @@ void TstPasswordPrompts::editPassEnterMovesOnEscCloses() {
 }
 
 void TstPasswordPrompts::editPassRenunt() {
-    TEditPassF dialog;
+    NewPasswordDialog dialog;
     onNextModal([](QWidget* d) {
         QTest::keyClicks(box(d, "ParolaNoua"), QStringLiteral("abc"));
         QTest::mouseClick(button(d, "RenuntBut"), Qt::LeftButton);

@@ -1,12 +1,12 @@
-#include "startup/windows/tcontor.h"
+#include "startup/windows/progress_window.h"
 
 #include <QLabel>
 #include <QProgressBar>
 #include <QtTest>
 
-using tolvan::TContor;
+using tolvan::ProgressWindow;
 
-class TstTContor : public QObject {
+class TstProgressWindow : public QObject {
     Q_OBJECT
 private slots:
     void init();
@@ -21,7 +21,7 @@ private:
     QWidget* m_main = nullptr;
 };
 
-void TstTContor::init() {
+void TstProgressWindow::init() {
     m_main = new QWidget;
     m_main->resize(300, 200);
     m_main->show();
@@ -29,13 +29,13 @@ void TstTContor::init() {
     QVERIFY(QTest::qWaitForWindowActive(m_main));
 }
 
-void TstTContor::cleanup() {
+void TstProgressWindow::cleanup() {
     delete m_main;
     m_main = nullptr;
 }
 
-void TstTContor::showDisablesTheActiveWindowAndHideGivesItBack() {
-    TContor contor;
+void TstProgressWindow::showDisablesTheActiveWindowAndHideGivesItBack() {
+    ProgressWindow contor;
     contor.Descr()->setText(QStringLiteral("Salvare date..."));
     contor.ShowProgress();
     QVERIFY(contor.isVisible());
@@ -63,8 +63,8 @@ void TstTContor::showDisablesTheActiveWindowAndHideGivesItBack() {
     QVERIFY(m_main->isEnabled());
 }
 
-void TstTContor::secondShowOnlyResetsTheBar() {
-    TContor contor;
+void TstProgressWindow::secondShowOnlyResetsTheBar() {
+    ProgressWindow contor;
     contor.ShowProgress();
     contor.Step();
     contor.Step();
@@ -76,8 +76,8 @@ void TstTContor::secondShowOnlyResetsTheBar() {
     QVERIFY(m_main->isEnabled());
 }
 
-void TstTContor::stepStopsAtTheMaximum() {
-    TContor contor;
+void TstProgressWindow::stepStopsAtTheMaximum() {
+    ProgressWindow contor;
     contor.ShowProgress();
     contor.Bar()->setMaximum(3);
     for (int i = 0; i < 5; ++i)
@@ -87,10 +87,10 @@ void TstTContor::stepStopsAtTheMaximum() {
     contor.HideProgress();
 }
 
-void TstTContor::hideWithoutShowDoesNothing() {
+void TstProgressWindow::hideWithoutShowDoesNothing() {
     // A window disabled for its own reasons must not be enabled by a stray hide.
     m_main->setEnabled(false);
-    TContor contor;
+    ProgressWindow contor;
     contor.HideProgress();
     QVERIFY(!contor.isVisible());
     QVERIFY(!m_main->isEnabled());
@@ -102,8 +102,8 @@ void TstTContor::hideWithoutShowDoesNothing() {
     QVERIFY(m_main->isEnabled());
 }
 
-void TstTContor::looks() {
-    TContor contor;
+void TstProgressWindow::looks() {
+    ProgressWindow contor;
     QCOMPARE(contor.size(), QSize(323, 65));
     QVERIFY(contor.windowFlags() & Qt::FramelessWindowHint);
     QVERIFY(contor.windowFlags() & Qt::WindowStaysOnTopHint);
@@ -113,5 +113,5 @@ void TstTContor::looks() {
     QVERIFY(contor.Bar()->isTextVisible());
 }
 
-QTEST_MAIN(TstTContor)
-#include "tst_tcontor.moc"
+QTEST_MAIN(TstProgressWindow)
+#include "tst_progress_window.moc"

@@ -6,7 +6,7 @@
 #include "startup/core/password.h"
 #include "startup/core/settings.h"
 #include "startup/core/startup_services.h"
-#include "startup/windows/tform3.h"
+#include "startup/windows/toolbar_window.h"
 #include "support/scripted_interaction.h"
 
 #include <QAction>
@@ -34,7 +34,7 @@ private slots:
     void closingAsksForTheAutomaticBackup();
 
 private:
-    QToolButton* button(TForm3& toolbar, const char* name) {
+    QToolButton* button(ToolbarWindow& toolbar, const char* name) {
         return toolbar.findChild<QToolButton*>(QString::fromLatin1(name));
     }
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -56,7 +56,7 @@ void TestToolbar::cleanup() {
 }
 
 void TestToolbar::captionAndLockedState() {
-    TForm3 toolbar;
+    ToolbarWindow toolbar;
     toolbar.setToolbarCaption();
     QCOMPARE(toolbar.windowTitle(), QStringLiteral("Tolvan  ver.1.0151"));
     QVERIFY(button(toolbar, "MBut1")->isHidden());
@@ -71,7 +71,7 @@ void TestToolbar::captionAndLockedState() {
 
 void TestToolbar::loginWithoutPassword() {
     ScriptedInteraction script;
-    TForm3 toolbar;
+    ToolbarWindow toolbar;
     button(toolbar, "MButAdm")->click();
     QCOMPARE(script.messages.size(), 1);
     QCOMPARE(script.lastMessage().title, QStringLiteral("Administrare"));
@@ -111,7 +111,7 @@ void TestToolbar::login() {
 
     ScriptedInteraction script;
     script.passwordAnswers.enqueue(cancelled ? std::optional<QString>() : typed);
-    TForm3 toolbar;
+    ToolbarWindow toolbar;
     int administrationOpened = 0;
     toolbar.setAdministrationHandler([&] { ++administrationOpened; });
     button(toolbar, "MButAdm")->click();
@@ -137,7 +137,7 @@ void TestToolbar::login() {
 
 void TestToolbar::keysActOnlyWhenUnlocked() {
     ScriptedInteraction script;
-    TForm3 toolbar;
+    ToolbarWindow toolbar;
     int contractsOpened = 0;
     toolbar.setContractsHandler([&] { ++contractsOpened; });
     toolbar.show();
@@ -161,7 +161,7 @@ void TestToolbar::keysActOnlyWhenUnlocked() {
 }
 
 void TestToolbar::menuItemsWithoutWindowAreDisabled() {
-    TForm3 toolbar;
+    ToolbarWindow toolbar;
     const QStringList reports = {"Raport Curtea de Conturi", "Liste diverse", "Lista Suprafete",
                                  "Centralizator Parcele - Arendasi", "Borderou Contracte - Tarlale",
                                  "Borderou Contracte - Blocuri fizice", "Centralizator pe Arendatori",
@@ -187,7 +187,7 @@ void TestToolbar::readOnlySessionDisablesBackupItem() {
     QVERIFY(WriteSetting("INIT", "WIN", CodeazaStr("Secret9")));
     ScriptedInteraction script;
     script.passwordAnswers.enqueue(QString());
-    TForm3 toolbar;
+    ToolbarWindow toolbar;
     toolbar.setBackupHandler([] { return false; });
     QVERIFY(toolbar.menuAction("Salvare / Incarcare baza de date")->isEnabled());
     button(toolbar, "MButAdm")->click();
@@ -216,7 +216,7 @@ void TestToolbar::closingAsksForTheAutomaticBackup() {
     startupServices().buildArchive = [](const QString&) { return true; };
     startupServices().automaticBackupFolder = [backupFolder] { return backupFolder; };
     ScriptedInteraction script;
-    TForm3 toolbar;
+    ToolbarWindow toolbar;
     if (unlock)
         button(toolbar, "MButAdm")->click();
     script.messages.clear();

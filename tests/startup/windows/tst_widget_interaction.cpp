@@ -1,7 +1,7 @@
 #include "startup/windows/widget_interaction.h"
 
 #include "modal.h"
-#include "startup/windows/tcontor.h"
+#include "startup/windows/progress_window.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -63,7 +63,7 @@ void TstWidgetInteraction::progressThroughTheDoor() {
     QVERIFY(QTest::qWaitForWindowActive(&main));
     {
         ProgressScope progress(QStringLiteral("Arhivare..."), 4);
-        TContor& contor = m_interaction.contor();
+        ProgressWindow& contor = m_interaction.contor();
         QVERIFY(contor.isVisible());
         QCOMPARE(contor.Descr()->text(), QStringLiteral("Arhivare..."));
         QCOMPARE(contor.Bar()->maximum(), 4);
