@@ -1,6 +1,5 @@
 // The two report fillers filling 10,000 contracts (every Contract column) into the
-// "Expirate" template and saving: the model filler inserts one row per record, the export
-// filler all rows in one step.
+// "Expirate" template and saving; both fillers insert all rows in one step.
 //   bench_fillers --benchmark_counters_tabular=true
 
 #include "reports/core/texportxlsmodel.h"
