@@ -3,10 +3,12 @@
 #include "admin/windows/administration_window.h"
 #include "app/services.h"
 #include "platform/shell/single_instance.h"
+#include "platform/widgets/windowhelpers.h"
 #include "startup/core/appstate.h"
 #include "startup/core/files.h"
 #include "startup/core/folders.h"
 #include "startup/core/interaction.h"
+#include "startup/core/settings.h"
 #include "startup/core/startup_sequence.h"
 #include "startup/windows/splash_window.h"
 #include "startup/windows/toolbar_window.h"
@@ -22,7 +24,7 @@ using namespace tolvan;
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QString::fromLatin1(kApplicationTitle));
-    QApplication::setApplicationDisplayName(QString::fromLatin1(kApplicationTitle));
+    // No display name: the toolkit would append it to every caption.
 
     const QString executableFolder = QApplication::applicationDirPath();
     const QString user = qEnvironmentVariable("USER", QStringLiteral("Unknown"));
@@ -36,6 +38,11 @@ int main(int argc, char* argv[]) {
     QPalette tips = QToolTip::palette();
     tips.setColor(QPalette::ToolTipBase, Qt::white);
     QToolTip::setPalette(tips);
+
+    // Each window's size and place, as the user left them, kept per computer.
+    setWindowPlacementStore(
+        {[](const QString& key) { return ReadMachineSetting(key); },
+         [](const QString& key, const QString& value) { WriteMachineSetting(key, value); }});
 
     WidgetInteraction interactionWindows;
     setInteraction(&interactionWindows);

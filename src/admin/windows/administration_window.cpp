@@ -54,7 +54,9 @@ QToolButton* pathButton(const QString& hint, QStyle::StandardPixmap icon, QWidge
 
 }  // namespace
 
-AdministrationWindow::AdministrationWindow(QWidget* parent) : QDialog(parent) {
+AdministrationWindow::AdministrationWindow(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowCloseButtonHint) {
     setObjectName(QStringLiteral("AdministrationWindow"));
     setWindowTitle(QStringLiteral("Administrare program"));
     setFixedSize(434, 525);
@@ -67,7 +69,7 @@ AdministrationWindow::AdministrationWindow(QWidget* parent) : QDialog(parent) {
     m_edit2 = new QLineEdit(passwordGroup);
     m_edit2->setObjectName(QStringLiteral("Edit2"));
     for (QLineEdit* box : {m_edit1, m_edit2}) {
-        box->setEchoMode(QLineEdit::Password);
+        SetPasswordEcho(box);
         box->setMaxLength(32);
     }
     m_changePassword = new QPushButton(QStringLiteral("&Schimba parola"), passwordGroup);
@@ -249,9 +251,8 @@ AdministrationWindow::Outcome AdministrationWindow::ShowAdministration() {
     m_edit1->clear();
     m_edit2->clear();
     showValues();
-    CenterOnScreen(this);
     m_tipLoc->setFocus();
-    exec();
+    ExecOver(this, OwnerWindow(this));
     return m_outcome;
 }
 

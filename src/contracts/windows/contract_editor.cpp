@@ -352,8 +352,7 @@ bool ContractEditor::EditContract(const QString& id) {
         setWindowTitle(QStringLiteral("Modificare Contract"));
     }
     m_tipCon->setFocus();
-    CenterOnScreen(this);
-    exec();
+    ExecOver(this, parentWidget() ? parentWidget()->window() : OwnerWindow(this));
     return m_accepted;
 }
 

@@ -43,7 +43,7 @@ QLineEdit* ParcelEditor::addLine(const QString& name, int limit) {
 
 ParcelEditor::ParcelEditor(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("ParcelEditor"));
-    setWindowTitle(QStringLiteral("Tolvan"));
+    setWindowTitle(QStringLiteral("Adaugare Parcela"));
 
     m_contractLine = new QLabel(this);
     m_contractLine->setObjectName(QStringLiteral("ContractLine"));
@@ -265,8 +265,7 @@ bool ParcelEditor::EditParcel(const QString& id, const QDate& contractDate,
     m_contractDate = contractDate;
     m_contractExpiry = contractExpiry;
     m_act->setFocus();
-    CenterOnScreen(this);
-    exec();
+    ExecOver(this, OwnerWindow(this));
     return m_accepted;
 }
 

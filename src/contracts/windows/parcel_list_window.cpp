@@ -152,7 +152,7 @@ bool ParcelListWindow::ShowList() {
     m_db = std::move(*db);
     m_editor->setDatabase(m_db.get());
     BuildParcelQuery();
-    CenterOnScreen(this);
+    PlaceWindow(this, parentWidget());
     show();
     raise();
     Filtru();

@@ -406,7 +406,7 @@ bool RegisterWindow::ShowRegister() {
     selectContract(-1);
     if (parentWidget())
         setWindowModality(Qt::WindowModal);  // the toolbar waits while the register is open
-    CenterOnScreen(this);
+    PlaceWindow(this, parentWidget());
     show();
     raise();
     activateWindow();

@@ -3,6 +3,7 @@
 #include "contracts/core/contract_documents.h"
 #include "contracts/windows/numeric_field.h"
 #include "platform/widgets/problemballoon.h"
+#include "platform/widgets/windowhelpers.h"
 #include "startup/core/interaction.h"
 
 #include <QHBoxLayout>
@@ -48,7 +49,7 @@ SalePriceDialog::SalePriceDialog(QWidget* parent) : QDialog(parent) {
 bool SalePriceDialog::AskPrice() {
     m_accepted = false;
     m_price->setFocus();
-    exec();
+    ExecOver(this, OwnerWindow(this));
     return m_accepted;
 }
 

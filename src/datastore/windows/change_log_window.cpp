@@ -1,5 +1,6 @@
 #include "datastore/windows/change_log_window.h"
 
+#include "platform/widgets/windowhelpers.h"
 #include "startup/core/interaction.h"
 
 #include <QFrame>
@@ -135,11 +136,8 @@ bool ChangeLogWindow::loadRows() {
 void ChangeLogWindow::ShowLog() {
     if (!loadRows())
         return;
-    if (parentWidget() == nullptr)
-        if (const QScreen* screen = this->screen())
-            move(screen->availableGeometry().center() - rect().center());
     m_grid->scrollToBottom();
-    exec();
+    ExecOver(this, OwnerWindow(this));
     m_model.setRows({});
 }
 

@@ -11,15 +11,15 @@
 namespace tolvan {
 
 LoginDialog::LoginDialog(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
-                          Qt::MSWindowsFixedSizeDialogHint) {
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint) {
     setObjectName(QStringLiteral("LoginDialog"));
     setWindowTitle(QStringLiteral("Autentificare"));
 
     auto* label = new QLabel(QStringLiteral("Introduceti parola"), this);
     m_password = new QLineEdit(this);
     m_password->setObjectName(QStringLiteral("Parola"));
-    m_password->setEchoMode(QLineEdit::Password);
+    SetPasswordEcho(m_password);
     // Typed characters show as "*", whatever the style would draw.
     m_password->setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: 42; }"));
     label->setBuddy(m_password);
@@ -48,8 +48,7 @@ LoginDialog::LoginDialog(QWidget* parent)
 bool LoginDialog::InputQuery2(QString& text) {
     m_password->clear();
     m_password->setFocus();
-    CenterOnScreen(this);
-    const bool confirmed = exec() == QDialog::Accepted;
+    const bool confirmed = ExecOver(this, OwnerWindow(this)) == QDialog::Accepted;
     text = m_password->text();
     return confirmed;
 }

@@ -33,7 +33,21 @@ QString displayText(QString text) {
 
 }  // namespace
 
-MessageLook MessageLookFor(int kind) {
+namespace {
+
+QColor mixed(const QColor& from, const QColor& to, double share) {
+    return QColor::fromRgbF(from.redF() + (to.redF() - from.redF()) * share,
+                            from.greenF() + (to.greenF() - from.greenF()) * share,
+                            from.blueF() + (to.blueF() - from.blueF()) * share);
+}
+
+MessageLook withTitleColours(MessageLook look) {
+    look.titleBandTo = mixed(look.bandFrom, look.bandTo, 0.35);
+    look.title = mixed(look.bandTo, Qt::black, 0.75);
+    return look;
+}
+
+MessageLook baseLookFor(int kind) {
     switch (kind) {
     case KindWarning:
         return {QStringLiteral("Atentie !"), QColor(0xB7, 0xB1, 0x8A), QColor(0x38, 0x36, 0x23),
@@ -50,6 +64,12 @@ MessageLook MessageLookFor(int kind) {
     }
 }
 
+}  // namespace
+
+MessageLook MessageLookFor(int kind) {
+    return withTitleColours(baseLookFor(kind));
+}
+
 std::vector<int> MessageButtonLefts(int count) {
     std::vector<int> lefts;
     if (count <= 0)
@@ -61,8 +81,9 @@ std::vector<int> MessageButtonLefts(int count) {
 }
 
 MessageDialog::MessageDialog(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
-                          Qt::WindowStaysOnTopHint | Qt::MSWindowsFixedSizeDialogHint) {
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint |
+                          Qt::MSWindowsFixedSizeDialogHint) {
     setObjectName(QStringLiteral("MessageDialog"));
     setFixedSize(kWidth, kHeight);
     setAutoFillBackground(true);
@@ -87,9 +108,6 @@ MessageDialog::MessageDialog(QWidget* parent)
     QFont titleFont(QStringLiteral("Arial"), 11);
     titleFont.setBold(true);
     m_title->setFont(titleFont);
-    QPalette titlePal = m_title->palette();
-    titlePal.setColor(QPalette::WindowText, Qt::white);
-    m_title->setPalette(titlePal);
 
     m_text = new QLabel(this);
     m_text->setObjectName(QStringLiteral("MessageLabel"));
@@ -120,7 +138,10 @@ void MessageDialog::prepare(const QString& title, const QString& text, int butto
     setWindowTitle(look.caption);
     m_title->setText(title);
     m_text->setText(displayText(text));
-    m_topBand->setColors(look.bandFrom, look.bandTo);
+    m_topBand->setColors(look.bandFrom, look.titleBandTo);
+    QPalette titlePal = m_title->palette();
+    titlePal.setColor(QPalette::WindowText, look.title);
+    m_title->setPalette(titlePal);
     m_bottomBand->setColors(look.bandFrom, look.bandTo);
     m_icon->setPixmap(style()->standardIcon(look.icon, nullptr, this).pixmap(32, 32));
 
@@ -154,8 +175,7 @@ int MessageDialog::Mesaj(const QString& title, const QString& text, int buttons,
         interaction().beep();
     if ((buttons & (ButtonDa | ButtonNu | ButtonOk | ButtonRenunt)) == 0)
         return ResultCancel;
-    CenterOnScreen(this);
-    return exec();
+    return ExecOver(this, OwnerWindow(this));
 }
 
 // Esc and the close box answer "cancel".

@@ -26,6 +26,10 @@ struct MessageLook {
     QColor bandTo;
     QStyle::StandardPixmap icon;
     bool beep = false;
+    // The top band runs only part of the way to `bandTo`, and its title is dark, so the title
+    // reads on every kind of message (a white title on the pale start of the band did not).
+    QColor titleBandTo;
+    QColor title;
 };
 MessageLook MessageLookFor(int kind);
 

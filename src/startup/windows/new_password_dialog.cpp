@@ -14,8 +14,8 @@
 namespace tolvan {
 
 NewPasswordDialog::NewPasswordDialog(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
-                          Qt::MSWindowsFixedSizeDialogHint) {
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint) {
     setObjectName(QStringLiteral("NewPasswordDialog"));
     setWindowTitle(QStringLiteral("Schimbare parola"));
 
@@ -52,8 +52,7 @@ NewPasswordDialog::NewPasswordDialog(QWidget* parent)
 bool NewPasswordDialog::AskNewPassword() {
     m_password->clear();
     m_password->setFocus();
-    CenterOnScreen(this);
-    return exec() == QDialog::Accepted && !m_password->text().isEmpty();
+    return ExecOver(this, OwnerWindow(this)) == QDialog::Accepted && !m_password->text().isEmpty();
 }
 
 QString NewPasswordDialog::password() const {

@@ -1,6 +1,7 @@
 #include "startup/windows/toolbar_window.h"
 
 #include "platform/text/numbers.h"
+#include "platform/widgets/windowhelpers.h"
 #include "startup/core/appstate.h"
 #include "startup/core/interaction.h"
 #include "startup/core/login.h"
@@ -14,13 +15,40 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QPainter>
 #include <QScreen>
 #include <QStatusBar>
 #include <QStyle>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 namespace tolvan {
+
+namespace {
+
+constexpr int kIconSize = 28;
+
+// The style's pictures come in different sizes (some only 16 or 24 pixels); drawn into one
+// square each, every icon is as large as the others and every label stands at one height.
+QIcon evenIcon(const QIcon& icon, int side) {
+    const QList<QSize> sizes = icon.availableSizes();
+    QSize best(side, side);
+    for (const QSize& size : sizes)
+        if (size.width() > best.width())
+            best = size;
+    const QPixmap source = icon.pixmap(best);
+    QPixmap square(side, side);
+    square.fill(Qt::transparent);
+    QPainter painter(&square);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    const QPixmap fitted = source.scaled(side, side, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    painter.drawPixmap((side - fitted.width()) / 2, (side - fitted.height()) / 2, fitted);
+    painter.end();
+    return QIcon(square);
+}
+
+}  // namespace
 namespace {
 
 const QString kBackupItem = QStringLiteral("Salvare / Incarcare baza de date");
@@ -87,8 +115,8 @@ QToolButton* ToolbarWindow::addButton(const QString& name, const QString& captio
     button->setObjectName(name);
     button->setText(caption);
     button->setToolTip(hint);
-    button->setIcon(style()->standardIcon(icon));
-    button->setIconSize(QSize(28, 28));
+    button->setIcon(evenIcon(style()->standardIcon(icon), kIconSize));
+    button->setIconSize(QSize(kIconSize, kIconSize));
     button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     button->setFixedSize(80, 60);
     button->setAutoRaise(true);
@@ -258,11 +286,20 @@ void ToolbarWindow::keyPressEvent(QKeyEvent* event) {
 
 void ToolbarWindow::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    if (const QScreen* screen = this->screen()) {
-        const QRect area = screen->availableGeometry();
-        resize(area.width(), kClientHeight);
-        move(area.topLeft());
-    }
+    placeAtTop();
+    // The window manager's frame is known only once it has framed the window.
+    QTimer::singleShot(0, this, &ToolbarWindow::placeAtTop);
+}
+
+// The whole frame, title bar included, along the top of the screen's free area.
+void ToolbarWindow::placeAtTop() {
+    const QScreen* screen = this->screen();
+    if (!screen || !isVisible())
+        return;
+    const QRect area = screen->availableGeometry();
+    const QMargins frame = WindowFrameMargins(this);
+    resize(area.width() - frame.left() - frame.right(), kClientHeight);
+    move(area.topLeft());
 }
 
 void ToolbarWindow::changeEvent(QEvent* event) {
@@ -270,8 +307,7 @@ void ToolbarWindow::changeEvent(QEvent* event) {
     if (event->type() == QEvent::WindowStateChange && !(windowState() & Qt::WindowMinimized) &&
         isVisible()) {
         setWindowState(Qt::WindowNoState);
-        if (const QScreen* screen = this->screen())
-            resize(screen->availableGeometry().width(), kClientHeight);
+        placeAtTop();
     }
 }
 

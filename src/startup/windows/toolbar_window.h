@@ -64,6 +64,7 @@ private:
     void administratorClicked();
     void backupClicked();
     void refreshItemStates();
+    void placeAtTop();
 
     QToolButton* m_contracts = nullptr;
     QToolButton* m_reports = nullptr;

@@ -21,7 +21,9 @@ namespace tolvan {
 // A one-line input box with the program's own button texts.
 class InputBox : public QDialog {
 public:
-    InputBox() : QDialog(nullptr, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {
+    InputBox()
+        : QDialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                               Qt::WindowCloseButtonHint) {
         setObjectName(QStringLiteral("InputBox"));
         m_label = new QLabel(this);
         m_label->setWordWrap(true);
@@ -50,13 +52,15 @@ public:
                                bool password) {
         setWindowTitle(title);
         m_label->setText(label);
-        m_edit->setEchoMode(password ? QLineEdit::Password : QLineEdit::Normal);
+        if (password)
+            SetPasswordEcho(m_edit);
+        else
+            m_edit->setEchoMode(QLineEdit::Normal);
         m_edit->setText(initial);
         m_edit->selectAll();
         m_edit->setFocus();
         adjustSize();
-        CenterOnScreen(this);
-        if (exec() != QDialog::Accepted)
+        if (ExecOver(this, OwnerWindow(this)) != QDialog::Accepted)
             return std::nullopt;
         return m_edit->text();
     }

@@ -9,6 +9,9 @@
 #include <QScreen>
 #include <QtTest>
 
+#include <algorithm>
+#include <cmath>
+
 using namespace tolvan;
 using tolvan::test::onNextModal;
 
@@ -28,6 +31,23 @@ QStringList visibleButtons(QWidget* dialog) {
 int leftOf(QWidget* dialog, const QString& name) {
     auto* b = dialog->findChild<QPushButton*>(name);
     return b->mapTo(dialog, QPoint(0, 0)).x();
+}
+
+}  // namespace
+
+namespace {
+
+// Contrast ratio of two colours as the accessibility guidelines define it.
+double contrast(const QColor& a, const QColor& b) {
+    const auto luminance = [](const QColor& c) {
+        const auto channel = [](double v) {
+            return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) +
+               0.0722 * channel(c.blueF());
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
 }  // namespace
@@ -143,11 +163,15 @@ void TstMessageDialog::kinds() {
     test::ScriptedInteraction scripted;
     MessageDialog dialog;
     QString seenCaption, seenTitle;
+    QColor seenTitleColour;
     QImage top, bottom;
     bool iconShown = false;
     onNextModal([&](QWidget* d) {
         seenCaption = d->windowTitle();
         seenTitle = d->findChild<QLabel*>(QStringLiteral("TitleLabel"))->text();
+        seenTitleColour = d->findChild<QLabel*>(QStringLiteral("TitleLabel"))
+                              ->palette()
+                              .color(QPalette::WindowText);
         iconShown = !d->findChild<QLabel*>(QStringLiteral("Icon"))->pixmap().isNull();
         top = d->findChild<GradientPanel*>(QStringLiteral("TopBand"))->grab().toImage();
         bottom = d->findChild<GradientPanel*>(QStringLiteral("BottomBand"))->grab().toImage();
@@ -158,16 +182,22 @@ void TstMessageDialog::kinds() {
     QCOMPARE(seenTitle, QStringLiteral("Titlul mesajului"));
     QVERIFY(iconShown);
     QCOMPARE(scripted.beeps, beeps);
-    // Both bands run from the first colour to the second; sample where no child covers.
-    for (const QImage& band : {top, bottom}) {
+    // The bottom band runs from the first colour to the second, the top band (behind the
+    // title) from the first part of the way; sample where no child covers.
+    const MessageLook look = MessageLookFor(kind);
+    for (const auto& [band, end] : {std::pair{top, look.titleBandTo}, std::pair{bottom, to}}) {
         const QColor left = band.pixelColor(0, band.height() - 2);
         const QColor right = band.pixelColor(band.width() - 1, band.height() - 2);
-        for (const auto& [got, want] : {std::pair{left, from}, std::pair{right, to}}) {
+        for (const auto& [got, want] : {std::pair{left, from}, std::pair{right, end}}) {
             QVERIFY2(qAbs(got.red() - want.red()) <= 4 && qAbs(got.green() - want.green()) <= 4 &&
                          qAbs(got.blue() - want.blue()) <= 4,
                      qPrintable(got.name() + " != " + want.name()));
         }
     }
+    // The title reads at both ends of its band (contrast of at least 4.5 to 1).
+    QCOMPARE(seenTitleColour, look.title);
+    QVERIFY2(contrast(look.title, from) >= 4.5, qPrintable(look.title.name()));
+    QVERIFY2(contrast(look.title, look.titleBandTo) >= 4.5, qPrintable(look.title.name()));
 }
 
 void TstMessageDialog::escapeAndCloseAnswerCancel() {
@@ -232,7 +262,11 @@ void TstMessageDialog::layout() {
     QCOMPARE(background, QColor(0xEF, 0xEF, 0xEF));
     QVERIFY(titleFont.bold());
     QCOMPARE(titleFont.family(), QStringLiteral("Arial"));
-    QCOMPARE(titleColour, QColor(Qt::white));
+    QCOMPARE(titleColour, MessageLookFor(2).title);
+    // A fixed dialog: no minimise or maximise button.
+    QVERIFY(dialog.windowFlags() & Qt::CustomizeWindowHint);
+    QVERIFY(
+        !(dialog.windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
     const QPoint centre = QGuiApplication::primaryScreen()->availableGeometry().center();
     QVERIFY(qAbs(frame.center().x() - centre.x()) <= 2);
     QVERIFY(qAbs(frame.center().y() - centre.y()) <= 2);
