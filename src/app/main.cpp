@@ -52,6 +52,8 @@ int main(int argc, char* argv[]) {
     AdministrationWindow administrationWindow;
     connectStartupServices(administrationWindow);
     connectToolbar(toolbar, administrationWindow);
+    interactionWindows.setDocumentHandler(
+        [&toolbar](const QString& path) { toolbar.setStatus(path); });
 
     QObject::connect(&instance, &SingleInstance::showRequested, &toolbar, [&toolbar] {
         QWidget* target = toolbar.isVisible() ? static_cast<QWidget*>(&toolbar) : nullptr;

@@ -24,10 +24,13 @@ constexpr ButtonSpec kButtons[4] = {
     {ButtonOk, "BE4", "&OK", ResultOk},
 };
 
-// Turns the stored line breaks ("\r" or "\r\n") into the ones the label understands.
+// Turns the stored line breaks ("\r" or "\r\n") into the ones the label understands, and lets a
+// long path wrap after each "/" (the label wraps only where it may break a line) instead of
+// being cut at the dialog's edge.
 QString displayText(QString text) {
     text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    text.replace(QLatin1Char('/'), QStringLiteral("/\u200B"));
     return text;
 }
 
@@ -111,8 +114,9 @@ MessageDialog::MessageDialog(QWidget* parent)
 
     m_text = new QLabel(this);
     m_text->setObjectName(QStringLiteral("MessageLabel"));
-    const int middle = kHeight - kTopBand - kBottomBand;
-    m_text->setGeometry((kWidth - 321) / 2, kTopBand + (middle - 65) / 2, 321, 65);
+    m_text->setGeometry((kWidth - kTextWidth) / 2,
+                        kTopBand + (kHeight - kTopBand - kBottomBand - kTextHeight) / 2, kTextWidth,
+                        kTextHeight);
     m_text->setTextFormat(Qt::PlainText);
     m_text->setWordWrap(true);
     // Top-aligned: a text that starts with a line break shows that empty first line.
@@ -138,6 +142,14 @@ void MessageDialog::prepare(const QString& title, const QString& text, int butto
     setWindowTitle(look.caption);
     m_title->setText(title);
     m_text->setText(displayText(text));
+    // A text longer than the usual four lines (a long path) makes the dialog taller rather
+    // than being cut.
+    const int extra = qMax(0, m_text->heightForWidth(kTextWidth) - kTextHeight);
+    setFixedSize(kWidth, kHeight + extra);
+    const int middle = kHeight - kTopBand - kBottomBand;
+    m_text->setGeometry((kWidth - kTextWidth) / 2, kTopBand + (middle - kTextHeight) / 2,
+                        kTextWidth, kTextHeight + extra);
+    m_bottomBand->setGeometry(0, kHeight + extra - kBottomBand, kWidth, kBottomBand);
     m_topBand->setColors(look.bandFrom, look.titleBandTo);
     QPalette titlePal = m_title->palette();
     titlePal.setColor(QPalette::WindowText, look.title);

@@ -46,6 +46,8 @@ public:
     static constexpr int kBottomBand = 42;
     static constexpr int kButtonWidth = 72;
     static constexpr int kButtonHeight = 25;
+    static constexpr int kTextWidth = 321;
+    static constexpr int kTextHeight = 65;
 
     explicit MessageDialog(QWidget* parent = nullptr);
 

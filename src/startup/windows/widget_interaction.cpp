@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -143,8 +144,27 @@ std::optional<QString> WidgetInteraction::askAdministratorPassword() {
     return text;
 }
 
+void WidgetInteraction::setDocumentOpener(std::function<bool(const QUrl&)> opener) {
+    m_opener = std::move(opener);
+}
+
+void WidgetInteraction::setDocumentHandler(std::function<void(const QString&)> handler) {
+    m_documentHandler = std::move(handler);
+}
+
 bool WidgetInteraction::openDocument(const QString& path) {
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    const QString full = QFileInfo(path).absoluteFilePath();
+    if (m_documentHandler)
+        m_documentHandler(full);
+    const QUrl url = QUrl::fromLocalFile(full);
+    if (m_opener ? m_opener(url) : QDesktopServices::openUrl(url))
+        return true;
+    // No program took the file (none installed for its type, no launcher): name it in full so
+    // the user can open it by hand.
+    message(QStringLiteral("Deschidere document"),
+            QStringLiteral("Nu s-a gasit un program care sa deschida documentul:\r") + full,
+            ButtonOk, KindWarning);
+    return false;
 }
 
 void WidgetInteraction::beep() { QApplication::beep(); }

@@ -6,8 +6,10 @@
 
 #include "startup/core/interaction.h"
 
+#include <functional>
 #include <memory>
 
+class QUrl;
 class QWidget;
 
 namespace tolvan {
@@ -38,6 +40,12 @@ public:
     void progressSetPosition(int position) override;
     void progressHide() override;
 
+    // Starts the user's program on a file (the desktop's "open" unless a test gives its own).
+    void setDocumentOpener(std::function<bool(const QUrl&)> opener);
+    // Told the full path of every document the program asks to open (the status bar shows
+    // the last one, so a document that opened nowhere can still be found).
+    void setDocumentHandler(std::function<void(const QString& path)> handler);
+
     MessageDialog& erori();
     ProgressWindow& contor();
     LoginDialog& form5();
@@ -47,6 +55,8 @@ private:
     std::unique_ptr<ProgressWindow> m_contor;
     std::unique_ptr<LoginDialog> m_form5;
     std::unique_ptr<InputBox> m_input;
+    std::function<bool(const QUrl&)> m_opener;
+    std::function<void(const QString&)> m_documentHandler;
 };
 
 }  // namespace tolvan

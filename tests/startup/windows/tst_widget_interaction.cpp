@@ -7,6 +7,9 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTemporaryDir>
+#include <QUrl>
+#include <QWindow>
 #include <QtTest>
 
 using namespace tolvan;
@@ -22,6 +25,9 @@ private slots:
     void progressThroughTheDoor();
     void inputBox();
     void administratorPassword();
+    void documentThatOpensNowhere();
+    void documentThatOpens();
+    void messageGivesTheKeyboardBackToItsWindow();
 
 private:
     WidgetInteraction m_interaction;
@@ -125,6 +131,89 @@ void TstWidgetInteraction::administratorPassword() {
     QCOMPARE(interaction().askAdministratorPassword(), std::optional<QString>(QStringLiteral("Secret1")));
     onNextModal([](QWidget* d) { QTest::keyClick(d, Qt::Key_Escape); });
     QCOMPARE(interaction().askAdministratorPassword(), std::nullopt);
+}
+
+void TstWidgetInteraction::documentThatOpensNowhere() {
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString folder = dir.filePath(QStringLiteral("Documente generate de program/Contracte"));
+    QVERIFY(QDir().mkpath(folder));
+    const QString path = folder + QStringLiteral("/Contract_1234_POPESCU ION.rtf");
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+
+    QStringList shown;
+    m_interaction.setDocumentHandler([&](const QString& p) { shown.append(p); });
+    m_interaction.setDocumentOpener([](const QUrl&) { return false; });
+    QString caption, text;
+    int lines = 0;
+    bool fits = false;
+    onNextModal([&](QWidget* d) {
+        caption = d->windowTitle();
+        auto* label = d->findChild<QLabel*>(QStringLiteral("MessageLabel"));
+        text = label->text().remove(QChar(0x200B));
+        // The whole path is seen: the label's text needs no more room than it has.
+        fits = label->heightForWidth(label->width()) <= label->height();
+        lines = text.count(QLatin1Char('\n')) + 1;
+        QTest::mouseClick(d->findChild<QPushButton*>(QStringLiteral("BE4")), Qt::LeftButton);
+    });
+    // Asked with a relative name, as a document is written in the current folder.
+    const QString before = QDir::currentPath();
+    QDir::setCurrent(folder);
+    const bool opened = interaction().openDocument(QStringLiteral("Contract_1234_POPESCU ION.rtf"));
+    QDir::setCurrent(before);
+    m_interaction.setDocumentOpener({});
+    m_interaction.setDocumentHandler({});
+
+    QVERIFY(!opened);
+    QCOMPARE(caption, QStringLiteral("Atentie !"));
+    QVERIFY2(text.contains(path), qPrintable(text));
+    QVERIFY(fits);
+    QVERIFY(lines >= 2);
+    QCOMPARE(shown, QStringList{path});
+}
+
+void TstWidgetInteraction::documentThatOpens() {
+    QUrl asked;
+    QString shown;
+    m_interaction.setDocumentHandler([&](const QString& p) { shown = p; });
+    m_interaction.setDocumentOpener([&](const QUrl& url) {
+        asked = url;
+        return true;
+    });
+    // No message: a modal dialog here would leave the test waiting.
+    QVERIFY(interaction().openDocument(QStringLiteral("/tmp/Tabel nominal.xls")));
+    m_interaction.setDocumentOpener({});
+    m_interaction.setDocumentHandler({});
+    QCOMPARE(asked, QUrl::fromLocalFile(QStringLiteral("/tmp/Tabel nominal.xls")));
+    QCOMPARE(shown, QStringLiteral("/tmp/Tabel nominal.xls"));
+}
+
+void TstWidgetInteraction::messageGivesTheKeyboardBackToItsWindow() {
+    QWidget behind;
+    behind.setWindowTitle(QStringLiteral("behind"));
+    behind.show();
+    QWidget owner;
+    owner.setWindowTitle(QStringLiteral("owner"));
+    owner.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&owner));
+    owner.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&owner));
+
+    for (int button : {1, 2}) {
+        QWidget* seenOwner = nullptr;
+        onNextModal([&](QWidget* d) {
+            if (d->windowHandle() && d->windowHandle()->transientParent() == owner.windowHandle())
+                seenOwner = &owner;
+            QTest::mouseClick(d->findChild<QPushButton*>(button == 1 ? QStringLiteral("BE1")
+                                                                     : QStringLiteral("BE2")),
+                              Qt::LeftButton);
+        });
+        Mesaj(QStringLiteral("Stergere"), QStringLiteral("Doriti sa stergeti?"), 3, 3);
+        QCOMPARE(seenOwner, &owner);
+        QTRY_COMPARE(QApplication::activeWindow(), &owner);
+    }
 }
 
 QTEST_MAIN(TstWidgetInteraction)
