@@ -25,6 +25,7 @@ int failed(const dbase::Status& s) {
 // The start-up's data steps, in its order: create, trim the log, templates, upgrade, the
 // daily pack, counters.
 int dataInit() {
+    CliInteraction interaction(false);  // the steps' warnings reach stderr
     // Before anything opens the tables, so a damaged copy cannot stop the steps.
     RemoveFormerPaymentsTable();
     if (auto s = CreateMissingTables(); !s)

@@ -37,6 +37,7 @@ protected:
     }
 
     QString data;
+    QString home() const { return m_home.path(); }
 
 private:
     QTemporaryDir m_home;
@@ -136,14 +137,70 @@ TEST_F(CliTest, WrongCallsAndFailuresHaveTheirExitCodes) {
     }
     EXPECT_EQ(cli({QStringLiteral("data"), QStringLiteral("pack")}).code, 0);
 
+    // A table cut short whose header still declares records may have held rows: refused and
+    // left as it is for the user to see.
     QFile f(data + QStringLiteral("/Contract.dbf"));
     ASSERT_TRUE(f.open(QIODevice::ReadWrite));
     f.resize(10);
+    f.seek(4);
+    f.write("\x05", 1);
     f.close();
     const CliRun r = cli({QStringLiteral("data"), QStringLiteral("init")});
     EXPECT_EQ(r.code, 1);
     EXPECT_TRUE(r.err.contains(QStringLiteral("Contract"))) << r.err.toStdString();
     EXPECT_EQ(QFileInfo(data + QStringLiteral("/Contract.dbf")).size(), 10);
+}
+
+// A first start killed while it created the tables (by an older build) left an empty Log.dbf
+// or a header without records: made again, with a warning, and the commands work.
+TEST_F(CliTest, ATableWhoseCreationWasCutShortIsMadeAgain) {
+    ASSERT_EQ(cli({QStringLiteral("data"), QStringLiteral("init")}).code, 0);
+    QFile log(data + QStringLiteral("/Log.dbf"));
+    ASSERT_TRUE(log.open(QIODevice::ReadWrite));
+    log.resize(0);
+    log.close();
+    QFile plati(data + QStringLiteral("/Plati2.dbf"));
+    ASSERT_TRUE(plati.open(QIODevice::ReadWrite));
+    plati.resize(40);
+    plati.close();
+    const CliRun r = cli({QStringLiteral("data"), QStringLiteral("init")});
+    EXPECT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QStringLiteral("Log.dbf"))) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QStringLiteral("Plati2.dbf"))) << r.err.toStdString();
+    EXPECT_EQ(cli({QStringLiteral("log"), QStringLiteral("Pornire Tolvan")}).code, 0);
+    EXPECT_EQ(cli({QStringLiteral("sql"), QStringLiteral("SELECT COUNT(*) FROM Plati2")}).code, 0);
+}
+
+// A header that counts fewer records than the file holds: told at the start, read as the
+// header says, changes refused until `data repair`, which keeps the original under Old.
+TEST_F(CliTest, ATableWithRecordsBeyondItsCountIsReportedAndRepairedOnRequest) {
+    ASSERT_EQ(cli({QStringLiteral("data"), QStringLiteral("init")}).code, 0);
+    ASSERT_EQ(cli({QStringLiteral("log"), QStringLiteral("Pornire Tolvan")}).code, 0);
+    ASSERT_EQ(cli({QStringLiteral("log"), QStringLiteral("Inchidere Tolvan")}).code, 0);
+    const QString path = data + QStringLiteral("/Log.dbf");
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    f.seek(4);
+    f.write("\x01", 1);  // the header now covers one of the two records
+    f.close();
+    const qint64 size = QFileInfo(path).size();
+
+    CliRun r = cli({QStringLiteral("data"), QStringLiteral("init")});
+    EXPECT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QStringLiteral("data repair Log"))) << r.err.toStdString();
+    r = cli({QStringLiteral("sql"), QStringLiteral("SELECT ACTIUNE FROM Log")});
+    EXPECT_EQ(r.out, QStringLiteral("ACTIUNE\r\nPornire Tolvan\r\n"));
+    EXPECT_EQ(cli({QStringLiteral("log"), QStringLiteral("Alta")}).code, 1);
+    EXPECT_EQ(QFileInfo(path).size(), size) << "reading and a refused change leave the file";
+
+    r = cli({QStringLiteral("data"), QStringLiteral("repair"), QStringLiteral("Log")});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("Old"))) << r.out.toStdString();
+    const QStringList kept = QDir(home() + QStringLiteral("/Old")).entryList({QStringLiteral("Log.*.dbf")});
+    ASSERT_EQ(kept.size(), 1);
+    EXPECT_EQ(QFileInfo(home() + QStringLiteral("/Old/") + kept[0]).size(), size);
+    EXPECT_EQ(cli({QStringLiteral("log"), QStringLiteral("Alta")}).code, 0);
+    EXPECT_EQ(cli({QStringLiteral("data"), QStringLiteral("repair"), QStringLiteral("Nope")}).code, 1);
 }
 
 }  // namespace

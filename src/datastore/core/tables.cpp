@@ -80,16 +80,25 @@ dbase::Result<std::unique_ptr<dbase::Database>> openDataStore() {
 
 namespace {
 
-// A table whose creation was cut short by an older build: too short for its header plus one
-// record, so it holds no record and nothing is lost by making it again.
+// A table whose creation was cut short by an older build: empty, or a header that declares no
+// record and stops before one could follow. A short file whose count is not zero (or not there
+// to read) may be a cut table that held rows: that one is left for the user to see.
 bool unfinishedTable(const QString& path, const TableLayout& layout) {
     if (dbase::Table::open(path, dbase::Table::ReadOnly))
         return false;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray head = f.read(8);
+    if (head.isEmpty() && f.size() == 0)
+        return true;
+    if (head.size() < 8 || head.mid(4, 4) != QByteArray(4, '\0'))
+        return false;
     int recordLength = 1;
-    for (const Field& f : layout.fields)
-        recordLength += f.width;
+    for (const Field& field : layout.fields)
+        recordLength += field.width;
     const qint64 headerLength = dbase::kHeaderSize + qint64(dbase::kDescriptorSize) * layout.fields.size() + 1;
-    return QFileInfo(path).size() < headerLength + recordLength;
+    return f.size() < headerLength + recordLength;
 }
 
 }  // namespace
@@ -115,6 +124,14 @@ dbase::Status CreateMissingTables() {
                                           t.fields);
             !s)
             return s;
+    }
+    // Told once at the start: a table that will refuse changes until it is repaired.
+    for (const TableLayout& t : tableLayouts()) {
+        auto table = dbase::Table::open(tableFile(folder, t.name), dbase::Table::ReadOnly);
+        if (table && !(*table)->damage().isEmpty())
+            Mesaj(QStringLiteral("Atentie"),
+                  dbase::Error{(*table)->path(), 4, (*table)->damage()}.text(), ButtonOk,
+                  KindWarning);
     }
     return {};
 }

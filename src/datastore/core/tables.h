@@ -40,7 +40,8 @@ dbase::Result<std::unique_ptr<dbase::Database>> openDataStore();
 
 // Creates every table of tableLayouts() whose file is missing from appState().dataFolder.
 // An existing table is never touched, whatever its layout; only a file too short to hold a
-// record (a creation cut short) is made again, with a warning.
+// record (a creation cut short) is made again, with a warning. A table whose header disagrees
+// with its file (read-only until `data repair`) is reported with a warning.
 dbase::Status CreateMissingTables();
 
 // `tolvan-cli data repair TABLE`: a table whose header disagrees with the file is rewritten
