@@ -81,6 +81,22 @@ ColumnType typeFromDecl(const QString& decl) {
     return ColumnType::Unknown;
 }
 
+// 'YYYY-MM-DD' read from its ten characters: the register reads thousands of dates at once.
+QDate isoDate(const QString& t) {
+    if (t.size() != 10 || t[4] != QLatin1Char('-') || t[7] != QLatin1Char('-'))
+        return {};
+    int parts[3] = {0, 0, 0};
+    const int starts[3] = {0, 5, 8}, lengths[3] = {4, 2, 2};
+    for (int p = 0; p < 3; ++p)
+        for (int i = starts[p]; i < starts[p] + lengths[p]; ++i) {
+            const char16_t ch = t[i].unicode();
+            if (ch < u'0' || ch > u'9')
+                return {};
+            parts[p] = parts[p] * 10 + (ch - u'0');
+        }
+    return QDate(parts[0], parts[1], parts[2]);  // invalid for a day the calendar lacks
+}
+
 struct Stmt {
     sqlite3_stmt* st = nullptr;
     ~Stmt() { sqlite3_finalize(st); }
@@ -89,6 +105,9 @@ struct Stmt {
 }  // namespace
 
 int QueryResult::columnIndex(const QString& name) const {
+    // Callers ask for columns by name for every row: the exact spelling is one hash lookup.
+    if (auto it = m_byName.constFind(name); it != m_byName.cend())
+        return it.value();
     for (int i = 0; i < m_names.size(); ++i)
         if (m_names[i].compare(name, Qt::CaseInsensitive) == 0)
             return i;
@@ -323,6 +342,8 @@ Result<QueryResult> Database::query(const QString& sql, const QVariantList& para
         const char* decl = sqlite3_column_decltype(s.st, c);
         r.m_declTypes.append(decl ? QString::fromUtf8(decl) : QString());
         r.m_types.append(typeFromDecl(r.m_declTypes.back()));
+        if (!r.m_byName.contains(r.m_names.back()))
+            r.m_byName.insert(r.m_names.back(), c);
     }
     for (;;) {
         const int rc = sqlite3_step(s.st);
@@ -346,7 +367,7 @@ Result<QueryResult> Database::query(const QString& sql, const QVariantList& para
                     reinterpret_cast<const char*>(sqlite3_column_text(s.st, c)),
                     sqlite3_column_bytes(s.st, c));
                 if (r.m_types[c] == ColumnType::Date) {
-                    const QDate d = QDate::fromString(t, QStringLiteral("yyyy-MM-dd"));
+                    const QDate d = isoDate(t);
                     row.append(d.isValid() ? QVariant(d) : QVariant(t));
                 } else {
                     row.append(t);

@@ -57,6 +57,7 @@ public:
 private:
     friend class Database;
     QStringList m_names;
+    QHash<QString, int> m_byName;  // first column of each exact name
     QStringList m_declTypes;
     QList<ColumnType> m_types;
     QList<QVariantList> m_rows;
