@@ -138,21 +138,30 @@ int sql(const QStringList& a) {
             return ExitRefused;
         }
     }
-    auto r = (*db)->query(statement);
-    if (!r)
-        return failed(r.error());
-    if (r->columnCount() == 0)
-        return ExitOk;
-    QStringList header;
-    for (const QString& name : r->columnNames())
-        header.append(csvField(name));
-    out() << header.join(QLatin1Char(',')) << "\r\n";
-    for (int i = 0; i < r->rowCount(); ++i) {
-        QStringList fields;
-        for (const QVariant& v : r->row(i))
+    // Rows are written as they come: a table of any size prints in the memory of one row.
+    bool headerShown = false;
+    auto showHeader = [&](const dbase::QueryResult& columns) {
+        if (headerShown || columns.columnCount() == 0)
+            return;
+        QStringList header;
+        for (const QString& name : columns.columnNames())
+            header.append(csvField(name));
+        out() << header.join(QLatin1Char(',')) << "\r\n";
+        headerShown = true;
+    };
+    QStringList fields;
+    auto print = [&](const dbase::QueryResult& columns, const QVariantList& row) {
+        showHeader(columns);
+        fields.clear();
+        for (const QVariant& v : row)
             fields.append(csvField(v));
         out() << fields.join(QLatin1Char(',')) << "\r\n";
-    }
+        return true;
+    };
+    auto r = (*db)->forEachRow(statement, {}, print);
+    if (!r)
+        return failed(r.error());
+    showHeader(*r);
     return ExitOk;
 }
 

@@ -316,7 +316,8 @@ Status Database::exec(const QString& sql, const QVariantList& params) {
     return r.status();
 }
 
-Result<QueryResult> Database::query(const QString& sql, const QVariantList& params) {
+Result<QueryResult> Database::forEachRow(const QString& sql, const QVariantList& params,
+                                        const RowSink& sink) {
     const QByteArray text = sql.toUtf8();
     Stmt s;
     const char* tail = nullptr;
@@ -345,13 +346,14 @@ Result<QueryResult> Database::query(const QString& sql, const QVariantList& para
         if (!r.m_byName.contains(r.m_names.back()))
             r.m_byName.insert(r.m_names.back(), c);
     }
+    QVariantList row;
     for (;;) {
         const int rc = sqlite3_step(s.st);
         if (rc == SQLITE_DONE)
             break;
         if (rc != SQLITE_ROW)
             return sqlError(m_db, QStringLiteral("SQL"));
-        QVariantList row;
+        row.clear();
         row.reserve(n);
         for (int c = 0; c < n; ++c) {
             switch (sqlite3_column_type(s.st, c)) {
@@ -375,21 +377,35 @@ Result<QueryResult> Database::query(const QString& sql, const QVariantList& para
             }
             }
         }
-        r.m_rows.append(std::move(row));
+        if (!sink(r, row))
+            return r;  // the caller has what it wanted; the statement is finalised unfinished
     }
     if (auto c = commitOutcome({}); !c)
         return c.error();
+    return r;
+}
+
+Result<QueryResult> Database::query(const QString& sql, const QVariantList& params) {
+    QList<QVariantList> rows;
+    auto r = forEachRow(sql, params, [&rows](const QueryResult&, const QVariantList& row) {
+        rows.append(row);
+        return true;
+    });
+    if (!r)
+        return r;
+    r->m_rows = std::move(rows);
+    const int n = r->columnCount();
     // Expressions carry no declared type: take it from the first non-null value.
     for (int c = 0; c < n; ++c) {
-        if (r.m_types[c] != ColumnType::Unknown)
+        if (r->m_types[c] != ColumnType::Unknown)
             continue;
-        for (const QVariantList& row : r.m_rows) {
+        for (const QVariantList& row : r->m_rows) {
             const QVariant& v = row[c];
             if (v.isNull())
                 continue;
-            r.m_types[c] = v.typeId() == QMetaType::LongLong ? ColumnType::Integer
-                           : v.typeId() == QMetaType::Double ? ColumnType::Real
-                                                             : ColumnType::Text;
+            r->m_types[c] = v.typeId() == QMetaType::LongLong ? ColumnType::Integer
+                            : v.typeId() == QMetaType::Double ? ColumnType::Real
+                                                              : ColumnType::Text;
             break;
         }
     }

@@ -26,6 +26,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <functional>
 #include <memory>
 
 struct sqlite3;
@@ -98,6 +99,12 @@ public:
     // Runs one statement (or several separated by ';' when `params` is empty).
     Status exec(const QString& sql, const QVariantList& params = {});
     Result<QueryResult> query(const QString& sql, const QVariantList& params = {});
+    // Runs one statement and hands each row to `sink` as SQLite produces it, so a result of
+    // any size takes the memory of one row; `sink` returns false to stop. The result carries
+    // the columns (names, declared types) and no rows.
+    using RowSink = std::function<bool(const QueryResult& columns, const QVariantList& row)>;
+    Result<QueryResult> forEachRow(const QString& sql, const QVariantList& params,
+                                   const RowSink& sink);
     // The first column of the first row, or a null QVariant when there is no row.
     Result<QVariant> scalar(const QString& sql, const QVariantList& params = {});
     qint64 changes() const;  // rows changed by the last exec
