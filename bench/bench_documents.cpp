@@ -6,8 +6,8 @@
 
 #include "contracts/core/contract_documents.h"
 #include "contracts/core/rtf_replace.h"
-#include "reports/core/texportxlsmodel.h"
-#include "reports/core/texpxlsole.h"
+#include "reports/core/model_filler.h"
+#include "reports/core/export_filler.h"
 
 #include <QTemporaryDir>
 
@@ -80,10 +80,10 @@ void BM_XlsTallTemplate(benchmark::State& state) {
     for (auto _ : state) {
         bool ok = false;
         if (model) {
-            TExportXLSModel m;
+            ModelFiller m;
             ok = m.OpenTemplate(templ) && m.ReplaceText("#X", "y") && m.FillRows(one);
         } else {
-            TExpXLSOLE e;
+            ExportFiller e;
             ok = e.OpenTemplate(templ, dir.path() + "/never.xls") && e.ReplaceValue("#X", "y") &&
                  e.FillRows(one);
         }

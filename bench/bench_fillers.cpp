@@ -2,8 +2,8 @@
 // "Expirate" template and saving; both fillers insert all rows in one step.
 //   bench_fillers --benchmark_counters_tabular=true
 
-#include "reports/core/texportxlsmodel.h"
-#include "reports/core/texpxlsole.h"
+#include "reports/core/model_filler.h"
+#include "reports/core/export_filler.h"
 
 #include <QDate>
 #include <QFile>
@@ -84,7 +84,7 @@ void BM_ModelFiller(benchmark::State& state) {
     const MemoryRows& rows = contracts();
     int n = 0;
     for (auto _ : state) {
-        TExportXLSModel model;
+        ModelFiller model;
         if (!model.OpenTemplate(kTemplate) || !model.FillRows(rows) ||
             !model.SaveAs(dir.filePath(QString::number(n++) + ".xls"))) {
             state.SkipWithError(model.errorString().toStdString().c_str());
@@ -99,7 +99,7 @@ void BM_ExportFiller(benchmark::State& state) {
     const MemoryRows& rows = contracts();
     int n = 0;
     for (auto _ : state) {
-        TExpXLSOLE exp;
+        ExportFiller exp;
         if (!exp.OpenTemplate(kTemplate, dir.filePath(QString::number(n++) + ".xls")) ||
             !exp.FillRows(rows) || !exp.Finish(false)) {
             state.SkipWithError(exp.errorString().toStdString().c_str());
@@ -114,7 +114,7 @@ void BM_OpenAndSave(benchmark::State& state) {
     QTemporaryDir dir;
     int n = 0;
     for (auto _ : state) {
-        TExportXLSModel model;
+        ModelFiller model;
         if (!model.OpenTemplate(kTemplate) ||
             !model.SaveAs(dir.filePath(QString::number(n++) + ".xls"))) {
             state.SkipWithError(model.errorString().toStdString().c_str());

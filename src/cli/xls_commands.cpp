@@ -5,7 +5,7 @@
 #include "platform/text/numbers.h"
 #include "platform/xls/workbook.h"
 #include "reports/core/rowsource.h"
-#include "reports/core/texportxlsmodel.h"
+#include "reports/core/model_filler.h"
 #include "startup/core/appstate.h"
 
 #include <sqlite3.h>
@@ -72,7 +72,7 @@ int fillReport(QStringList a) {
         return ExitRefused;
     }
 
-    TExportXLSModel filler;
+    ModelFiller filler;
     if (!filler.OpenTemplate(templatePath)) {
         err() << filler.errorString() << Qt::endl;
         return ExitRefused;

@@ -1,8 +1,8 @@
 // The two report fillers on small templates written by xlwt; every output is read back by
 // xlrd, totals are recalculated by LibreOffice.
 
-#include "reports/core/texportxlsmodel.h"
-#include "reports/core/texpxlsole.h"
+#include "reports/core/model_filler.h"
+#include "reports/core/export_filler.h"
 #include "reports/fill_tools.h"
 #include "startup/core/appstate.h"
 #include "support/scripted_interaction.h"
@@ -76,7 +76,7 @@ protected:
 
     // Fills the template with the model filler into `out`.
     void fillModel(const RowSource& rows, const QString& out, const QVariant* zero = nullptr) {
-        TExportXLSModel model;
+        ModelFiller model;
         ASSERT_TRUE(model.OpenTemplate(m_template)) << model.errorString().toStdString();
         if (zero)
             model.ZeroText = *zero;
@@ -84,7 +84,7 @@ protected:
         ASSERT_TRUE(model.SaveAs(out)) << model.errorString().toStdString();
     }
     void fillExport(const RowSource& rows, const QString& out, const QVariant* zero = nullptr) {
-        TExpXLSOLE exp;
+        ExportFiller exp;
         ASSERT_TRUE(exp.OpenTemplate(m_template, out)) << exp.errorString().toStdString();
         if (zero)
             exp.ZeroText = *zero;
@@ -262,7 +262,7 @@ TEST_F(Fillers, twoDetailRowsModelTakesTheLowerExportTheUpper) {
     rows.addRow({QStringLiteral("A"), 1, QVariant(), QString()});
     rows.addRow({QStringLiteral("B"), 2, QVariant(), QString()});
 
-    TExportXLSModel model;
+    ModelFiller model;
     ASSERT_TRUE(model.OpenTemplate(tpl));
     ASSERT_TRUE(model.FillRows(rows));
     ASSERT_TRUE(model.SaveAs(path(QStringLiteral("m.xls"))));
@@ -273,7 +273,7 @@ TEST_F(Fillers, twoDetailRowsModelTakesTheLowerExportTheUpper) {
     EXPECT_EQ(m.value("S!A6"), "B");
     EXPECT_FALSE(m.has("S!A7"));
 
-    TExpXLSOLE exp;
+    ExportFiller exp;
     ASSERT_TRUE(exp.OpenTemplate(tpl, path(QStringLiteral("e.xls"))));
     ASSERT_TRUE(exp.FillRows(rows));
     ASSERT_TRUE(exp.Finish(false));
@@ -288,7 +288,7 @@ TEST_F(Fillers, twoDetailRowsModelTakesTheLowerExportTheUpper) {
 // --- placeholders ---
 
 TEST_F(Fillers, modelReplacesFirstOccurrenceAndWholeCellAmounts) {
-    TExportXLSModel model;
+    ModelFiller model;
     ASSERT_TRUE(model.OpenTemplate(m_template));
     ASSERT_TRUE(model.ReplaceText(QStringLiteral("#primarie"), QStringLiteral("PRIMARIA X ")));
     ASSERT_TRUE(model.ReplaceText(QStringLiteral("#X"), QStringLiteral("un #X")));
@@ -330,7 +330,7 @@ TEST_F(Fillers, exportReplacesEveryOccurrenceAndKeepsTypes) {
         SCOPED_TRACE(c.name);
         const QString out = path(QStringLiteral("v.xls"));
         QFile::remove(out);
-        TExpXLSOLE exp;
+        ExportFiller exp;
         ASSERT_TRUE(exp.OpenTemplate(m_template, out));
         ASSERT_TRUE(exp.ReplaceValue(c.placeholder, c.value));
         ASSERT_TRUE(exp.Finish(false));
@@ -346,7 +346,7 @@ TEST_F(Fillers, exportReplacesEveryOccurrenceAndKeepsTypes) {
 // replaced by a later call, whatever the order of the calls.
 TEST_F(Fillers, placeholdersInsideValuesStayAsTyped) {
     {
-        TExportXLSModel model;
+        ModelFiller model;
         ASSERT_TRUE(model.OpenTemplate(m_template));
         ASSERT_TRUE(model.ReplaceText("#PRIMARIE", "  UAT #TIPCON #X"));
         ASSERT_TRUE(model.ReplaceText("#TIPCON", "ARENDA"));
@@ -361,7 +361,7 @@ TEST_F(Fillers, placeholdersInsideValuesStayAsTyped) {
         EXPECT_EQ(book.cell(0, 2, 0).type, xls::CellValue::Type::Text);
     }
     {
-        TExpXLSOLE exp;
+        ExportFiller exp;
         ASSERT_TRUE(exp.OpenTemplate(m_template, path("v.xls")));
         ASSERT_TRUE(exp.ReplaceValue("#PRIMARIE", QStringLiteral("UAT #X")));
         ASSERT_TRUE(exp.ReplaceValue("[IMP]", QStringLiteral("#Y [imp]")));
@@ -395,8 +395,8 @@ TEST_F(Fillers, fullSheetTemplateTakesOneRecord) {
     for (Filler f : {Filler::Model, Filler::Export}) {
         SCOPED_TRACE(f == Filler::Model ? "model" : "export");
         const QString out = path(f == Filler::Model ? "tall-model.xls" : "tall-export.xls");
-        TExportXLSModel model;
-        TExpXLSOLE exp;
+        ModelFiller model;
+        ExportFiller exp;
         if (f == Filler::Model) {
             ASSERT_TRUE(model.OpenTemplate(tall));
             EXPECT_FALSE(model.FillRows(two));
@@ -427,7 +427,7 @@ TEST_F(Fillers, fullSheetTemplateTakesOneRecord) {
 
 TEST_F(Fillers, exportChoosesSheetsAndCopiesRowBlocks) {
     const QString out = path(QStringLiteral("ops.xls"));
-    TExpXLSOLE exp;
+    ExportFiller exp;
     ASSERT_TRUE(exp.OpenTemplate(m_template, out));
     ASSERT_TRUE(exp.SelectSheet(3));  // no third sheet: stays on the first
     EXPECT_EQ(exp.activeSheet(), 0);
@@ -479,7 +479,7 @@ TEST_F(Fillers, templatesResavedByOtherProgramsFillAsOurOwn) {
         SCOPED_TRACE(tpl.toStdString());
         ASSERT_TRUE(QFile::exists(tpl));
         const QString out = tpl + QStringLiteral(".filled.xls");
-        TExportXLSModel model;
+        ModelFiller model;
         ASSERT_TRUE(model.OpenTemplate(tpl)) << model.errorString().toStdString();
         ASSERT_TRUE(model.ReplaceText(QStringLiteral("#PRIMARIE"), QStringLiteral("PRIMARIA")));
         ASSERT_TRUE(model.FillRows(threeRecords())) << model.errorString().toStdString();
@@ -538,13 +538,13 @@ TEST_F(Fillers, damagedTemplatesAreRefusedCleanly) {
         out.write(bytes);
         out.close();
 
-        TExportXLSModel model;
+        ModelFiller model;
         EXPECT_FALSE(model.OpenTemplate(bad));
         EXPECT_FALSE(model.IsOpen());
         EXPECT_FALSE(model.FillRows(threeRecords()));
         EXPECT_EQ(model.errorString(), "There is no open file");
 
-        TExpXLSOLE exp;
+        ExportFiller exp;
         EXPECT_FALSE(exp.OpenTemplate(bad, path(QStringLiteral("never.xls"))));
         EXPECT_TRUE(exp.errorString().contains("bad.xls")) << exp.errorString().toStdString();
         EXPECT_FALSE(exp.Finish(true));
@@ -554,14 +554,14 @@ TEST_F(Fillers, damagedTemplatesAreRefusedCleanly) {
 
 TEST_F(Fillers, missingTemplateAndClosedFillerRefuseEveryOperation) {
     ScriptedInteraction ui;
-    TExportXLSModel model;
+    ModelFiller model;
     EXPECT_FALSE(model.OpenTemplate(path(QStringLiteral("absent.xls"))));
     EXPECT_FALSE(model.ReplaceText("#A", "b"));
     EXPECT_FALSE(model.ReplaceAmount("#A", 1));
     EXPECT_FALSE(model.SaveAndShow());
     EXPECT_EQ(model.errorString(), "There is no open file");
 
-    TExpXLSOLE exp;
+    ExportFiller exp;
     EXPECT_FALSE(exp.OpenTemplate(path(QStringLiteral("absent.xls"))));
     EXPECT_FALSE(exp.SelectSheet(1));
     EXPECT_FALSE(exp.ReplaceValue("#A", 1));
@@ -580,8 +580,8 @@ TEST_F(Fillers, recordsBeyondTheSheetAreRefusedBeforeAnyChange) {
         rows.addRow({QStringLiteral("N"), 1, QVariant(), QString()});
     for (Filler f : {Filler::Model, Filler::Export}) {
         xls::Workbook* book = nullptr;
-        TExportXLSModel model;
-        TExpXLSOLE exp;
+        ModelFiller model;
+        ExportFiller exp;
         bool filled = true;
         if (f == Filler::Model) {
             ASSERT_TRUE(model.OpenTemplate(m_template));
@@ -610,7 +610,7 @@ TEST_F(Fillers, modelSavesToFirstFreeRapFileAndShowsIt) {
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("old");
     }
-    TExportXLSModel model;
+    ModelFiller model;
     ASSERT_TRUE(model.OpenTemplate(m_template));
     ASSERT_TRUE(model.FillRows(threeRecords()));
     ASSERT_TRUE(model.SaveAndShow()) << model.errorString().toStdString();
@@ -631,7 +631,7 @@ TEST_F(Fillers, modelSavesToFirstFreeRapFileAndShowsIt) {
 
 TEST_F(Fillers, exportChoosesXlsTmpAtOpenAndShowsOnlyWhenAsked) {
     ScriptedInteraction ui;
-    TExpXLSOLE exp;
+    ExportFiller exp;
     ASSERT_TRUE(exp.OpenTemplate(m_template));
     EXPECT_EQ(exp.OutputFile(), path(QStringLiteral("XLSTmp0.xls")));
     ASSERT_TRUE(exp.Finish(false));
@@ -651,7 +651,7 @@ TEST_F(Fillers, exportChoosesXlsTmpAtOpenAndShowsOnlyWhenAsked) {
 }  // namespace
 
 TEST_F(Fillers, modelFillsFromTheCurrentRecordOn) {
-    TExportXLSModel model;
+    ModelFiller model;
     ASSERT_TRUE(model.OpenTemplate(m_template));
     ASSERT_TRUE(model.FillRows(threeRecords(), 1));
     ASSERT_TRUE(model.SaveAs(path(QStringLiteral("from.xls"))));
@@ -675,7 +675,7 @@ TEST_F(Fillers, queryColumnsAreWrittenByTheirKind) {
                         rows.columnKind(3), rows.columnKind(4), rows.columnKind(5)}),
               QList<K>({K::Text, K::Number, K::Date, K::Text, K::Text, K::Number}));
 
-    TExportXLSModel model;
+    ModelFiller model;
     ASSERT_TRUE(model.OpenTemplate(m_template));
     ASSERT_TRUE(model.FillRows(rows));
     ASSERT_TRUE(model.SaveAs(path(QStringLiteral("q.xls"))));
@@ -768,7 +768,7 @@ TEST_F(Fillers, shippedTemplatesFillIntoReports) {
     const QString expirate = path(QStringLiteral("Expirate_filled.xls"));
     const QString bord = path(QStringLiteral("BordPLC_filled.xls"));
 
-    TExportXLSModel model;
+    ModelFiller model;
     ASSERT_TRUE(model.OpenTemplate(templates + "Expirate.xls"))
         << model.errorString().toStdString();
     ASSERT_TRUE(model.ReplaceText("#PRIMARIE", "PRIMARIA COMUNEI GRADISTEA"));

@@ -1,6 +1,6 @@
 #include "reports/core/contract_exports.h"
 
-#include "reports/core/texportxlsmodel.h"
+#include "reports/core/model_filler.h"
 #include "startup/core/appstate.h"
 #include "startup/core/embedded_files.h"
 #include "startup/core/helpers.h"
@@ -34,7 +34,7 @@ QString numberAndDate(qint64 n, const QString& suffix, const QDate& date) {
 }
 
 // Saves the filled workbook where asked: `out`, or a numbered "Rap" file shown to the user.
-DocumentResult finish(TExportXLSModel& model, const QString& out) {
+DocumentResult finish(ModelFiller& model, const QString& out) {
     DocumentResult r;
     if (out.isEmpty()) {
         const bool shown = model.SaveAndShow();
@@ -222,7 +222,7 @@ DocumentResult NominalTable(dbase::Database& db, const QList<Contract>& contract
     const QString templ = appState().dataFolder + QStringLiteral("/TabNom.xls");
     if (!QFileInfo::exists(templ))
         DeployEmbeddedFiles();
-    TExportXLSModel model;
+    ModelFiller model;
     if (!model.OpenTemplate(templ))
         return DocumentResult::fail(model.errorString());
     if (!model.FillRows(sorted)) {
@@ -240,7 +240,7 @@ DocumentResult ExportContracts(const QList<Contract>& contractsAsShown, const QS
         extractTemplate(QStringLiteral("Expirate"), QStringLiteral("List"), &error);
     if (templ.isEmpty())
         return DocumentResult::fail(error);
-    TExportXLSModel model;
+    ModelFiller model;
     if (!model.OpenTemplate(templ))
         return DocumentResult::fail(model.errorString());
     model.ReplaceText(QStringLiteral("#PRIMARIE"), unitName);
@@ -264,7 +264,7 @@ DocumentResult ExportParcels(const Contract& c, const QList<Parcel>& parcelsAsSh
         extractTemplate(QStringLiteral("DetCon"), QStringLiteral("DetCon"), &error);
     if (templ.isEmpty())
         return DocumentResult::fail(error);
-    TExportXLSModel model;
+    ModelFiller model;
     DocumentResult r;
     if (!model.OpenTemplate(templ)) {
         r = DocumentResult::fail(model.errorString());

@@ -1,7 +1,7 @@
 #include "reports/core/data_check_reports.h"
 
 #include "contracts/core/data_checks.h"
-#include "reports/core/texportxlsmodel.h"
+#include "reports/core/model_filler.h"
 #include "startup/core/appstate.h"
 #include "startup/core/embedded_files.h"
 #include "startup/core/helpers.h"
@@ -25,7 +25,7 @@ DocumentResult AreaCheckReport(dbase::Database& db, const QString& out) {
         return DocumentResult::fail(
             QStringLiteral("Modelul CheckSup nu poate fi scris in %1!").arg(templ));
 
-    TExportXLSModel model;
+    ModelFiller model;
     DocumentResult r;
     if (!model.OpenTemplate(templ)) {
         r = DocumentResult::fail(model.errorString());

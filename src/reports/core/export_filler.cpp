@@ -1,9 +1,7 @@
-#include "reports/core/texpxlsole.h"
+#include "reports/core/export_filler.h"
 
 #include "platform/text/numbers.h"
 #include "reports/core/detailrow.h"
-#include "startup/core/files.h"
-#include "startup/core/interaction.h"
 
 #include <QDate>
 #include <QFileInfo>
@@ -24,53 +22,22 @@ QString valueText(const QVariant& value) {
     }
 }
 
-bool TExpXLSOLE::OpenTemplate(const QString& path, const QString& outputFile) {
-    Close();
-    m_error.clear();
-    if (!QFileInfo(path).isFile()) {
-        m_error = QStringLiteral("Fisierul %1 nu exista.").arg(path);
+bool ExportFiller::OpenTemplate(const QString& path, const QString& outputFile) {
+    if (!beginOpening(path))
         return false;
-    }
-    m_outputFile = outputFile.isEmpty()
-                       ? FreeNumberedFileName(QStringLiteral("XLSTmp"), QStringLiteral(".xls"))
-                       : outputFile;
-    if (m_outputFile.isEmpty()) {
-        m_error = QStringLiteral(
-            "Nu exista un nume liber pentru raport (XLSTmp0.xls ...): "
-            "inchideti rapoartele deschise.");
+    m_outputFile = outputFile.isEmpty() ? numberedOutput(QStringLiteral("XLSTmp")) : outputFile;
+    if (m_outputFile.isEmpty())
         return false;
-    }
-    if (!m_book.open(path)) {
+    if (!readTemplate(path)) {
         m_error = QStringLiteral("Sablonul %1 nu poate fi citit: %2")
-                      .arg(QFileInfo(path).fileName(), m_book.errorString());
-        m_book.close();
+                      .arg(QFileInfo(path).fileName(), m_error);
         return false;
     }
-    m_book.setActiveSheet(0);
     ZeroText = QString();
-    m_isOpen = true;
     return true;
 }
 
-void TExpXLSOLE::Close() {
-    m_book.close();
-    m_inserted.clear();
-    m_isOpen = false;
-}
-
-bool TExpXLSOLE::requireOpen() {
-    if (m_isOpen)
-        return true;
-    m_error = fill::noOpenFileText();
-    return false;
-}
-
-bool TExpXLSOLE::failed() {
-    m_error = m_book.errorString();
-    return false;
-}
-
-bool TExpXLSOLE::SelectSheet(int n) {
+bool ExportFiller::SelectSheet(int n) {
     if (!requireOpen())
         return false;
     if (n >= 1 && n <= m_book.sheetCount() && !m_book.setActiveSheet(n - 1))
@@ -109,7 +76,7 @@ bool writeTyped(xls::Workbook& book, int sheet, int row, int column, const QVari
 
 }  // namespace
 
-bool TExpXLSOLE::ReplaceValue(const QString& placeholder, const QVariant& value) {
+bool ExportFiller::ReplaceValue(const QString& placeholder, const QVariant& value) {
     if (!requireOpen())
         return false;
     // An empty placeholder would match between every two characters.
@@ -130,17 +97,13 @@ bool TExpXLSOLE::ReplaceValue(const QString& placeholder, const QVariant& value)
                 m_inserted.record(sheet, r, c, now.text, {{0, now.text.size()}});
             continue;
         }
-        const auto result = fill::InsertedText::replace(text, spans, placeholder, insert, false);
-        if (result.replaced == 0)
-            continue;
-        if (!m_book.setText(sheet, r, c, result.text))
-            return failed();
-        m_inserted.record(sheet, r, c, result.text, result.spans);
+        if (!replaceInCell(sheet, r, c, text, spans, placeholder, insert, false))
+            return false;
     }
     return true;
 }
 
-bool TExpXLSOLE::CopyRowBlock(int first, int destination, int count) {
+bool ExportFiller::CopyRowBlock(int first, int destination, int count) {
     if (!requireOpen())
         return false;
     if (count < 1)
@@ -152,7 +115,7 @@ bool TExpXLSOLE::CopyRowBlock(int first, int destination, int count) {
     return true;
 }
 
-bool TExpXLSOLE::InsertRowCopies(int row, int count) {
+bool ExportFiller::InsertRowCopies(int row, int count) {
     if (!requireOpen())
         return false;
     if (count < 1)
@@ -163,11 +126,10 @@ bool TExpXLSOLE::InsertRowCopies(int row, int count) {
     return true;
 }
 
-bool TExpXLSOLE::FillRows(const RowSource& rows) {
+bool ExportFiller::FillRows(const RowSource& rows) {
     if (!requireOpen())
         return false;
     const int sheet = m_book.activeSheet();
-    const xls::CellRange used = m_book.usedRange(sheet);
     int detail = -1;
     int markerColumn = -1;
     for (int r : m_book.rowsWithCells(sheet)) {
@@ -183,42 +145,15 @@ bool TExpXLSOLE::FillRows(const RowSource& rows) {
     m_inserted.clear();
 
     const int records = rows.rowCount();
-    if (records > 1 && used.lastRow + records - 1 >= xls::Workbook::kMaxRows) {
-        m_error = fill::tooManyRowsText(records);
+    if (!rowsFit(sheet, records))
         return false;
-    }
     if (!m_book.clearCell(sheet, detail, markerColumn))
         return failed();
-    const QList<fill::MarkedCell> cells = fill::markedCells(m_book, sheet, detail, rows);
-
-    // One insertion for all rows; the last record is written into the template row.
-    if (records > 1 && !m_book.insertRowCopies(sheet, detail, detail, detail, records - 1))
-        return failed();
-    for (int record = 0; record < records; ++record) {
-        if (!fill::writeRecord(m_book, sheet, detail + record, cells, rows, record, record + 1,
-                               ZeroText))
-            return failed();
-        fill::processPendingEvents();
-    }
-    return true;
+    return fillDetailRow(sheet, detail, rows, 0);
 }
 
-bool TExpXLSOLE::Finish(bool show) {
-    if (!requireOpen())
-        return false;
-    if (QFileInfo::exists(m_outputFile)) {
-        m_error = QStringLiteral("Fisierul %1 exista deja.").arg(m_outputFile);
-        return false;
-    }
-    if (!m_book.save(m_outputFile))
-        return failed();
-    Close();
-    if (show && !interaction().openDocument(m_outputFile)) {
-        m_error = QStringLiteral("Raportul a fost salvat in %1, dar nu a putut fi deschis.")
-                      .arg(m_outputFile);
-        return false;
-    }
-    return true;
+bool ExportFiller::Finish(bool show) {
+    return requireOpen() && saveNew(m_outputFile) && (!show || showOutput());
 }
 
 }  // namespace tolvan

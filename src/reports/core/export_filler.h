@@ -4,7 +4,7 @@
 // on any sheet, replaces placeholders by typed values, copies row blocks for reports that
 // repeat whole sections, and inserts all detail rows in one step.
 //
-//     TExpXLSOLE& e = ...;               // one per program
+//     ExportFiller e;
 //     if (!e.OpenTemplate(path)) return e.errorString();
 //     e.SelectSheet(2);
 //     e.FillRows(QueryRows(result));
@@ -14,17 +14,17 @@
 // numeric zero is written as ZeroText, empty after every OpenTemplate (an empty cell). With
 // no record the detail row stays as in the template, its field markers included.
 
-#include "platform/xls/workbook.h"
-#include "reports/core/detailrow.h"
-#include "reports/core/rowsource.h"
+#include "reports/core/workbook_filler.h"
 
 #include <QString>
 #include <QVariant>
 
 namespace tolvan {
 
-class TExpXLSOLE {
+class ExportFiller : public WorkbookFiller {
 public:
+    ExportFiller() : WorkbookFiller(QString()) {}
+
     // Chooses OutputFile (outputFile, or the first free "XLSTmp<n>.xls" of the program
     // folder), opens the template (closing a workbook left open) and makes sheet 1 active.
     // False with a clear errorString() when the file is missing or damaged, or no output
@@ -53,28 +53,6 @@ public:
     // Saves to OutputFile and closes; opens the file for the user when `show`. An existing
     // OutputFile is never replaced: false, and the workbook stays open.
     bool Finish(bool show);
-    void Close();
-
-    bool IsOpen() const { return m_isOpen; }
-    const QString& OutputFile() const { return m_outputFile; }
-
-    QVariant ZeroText = QString();
-
-    // The open workbook, for direct cell operations of reports (0-based rows and columns).
-    xls::Workbook& XCell() { return m_book; }
-    int activeSheet() const { return m_book.activeSheet(); }
-
-    QString errorString() const { return m_error; }
-
-private:
-    bool requireOpen();
-    bool failed();
-
-    xls::Workbook m_book;
-    fill::InsertedText m_inserted;
-    bool m_isOpen = false;
-    QString m_outputFile;
-    QString m_error;
 };
 
 // The text ReplaceValue puts into a longer text: dates "dd.MM.yyyy", numbers with "." and

@@ -3,7 +3,7 @@
 // row once per record, saves the result as a numbered "Rap" workbook in the program folder
 // and opens it for the user.
 //
-//     TExportXLSModel& m = ...;          // one per program
+//     ModelFiller m;
 //     if (!m.OpenTemplate(dataFolder + "/Lista.xls")) ...;
 //     m.ReplaceText("#PRIMARIE", unit);
 //     m.FillRows(QueryRows(result));
@@ -15,17 +15,16 @@
 // ("-" after every OpenTemplate). Operations on a filler without an open workbook fail with
 // "There is no open file".
 
-#include "platform/xls/workbook.h"
-#include "reports/core/detailrow.h"
-#include "reports/core/rowsource.h"
+#include "reports/core/workbook_filler.h"
 
 #include <QString>
-#include <QVariant>
 
 namespace tolvan {
 
-class TExportXLSModel {
+class ModelFiller : public WorkbookFiller {
 public:
+    ModelFiller() : WorkbookFiller(QStringLiteral("-")) {}
+
     // Opens the template (closing a workbook left open) and makes sheet 1 active. False,
     // with errorString(), when the file is missing or is not a readable workbook.
     bool OpenTemplate(const QString& path);
@@ -51,30 +50,6 @@ public:
     // Saves to `path` and closes; shows nothing. An existing file is never replaced: false,
     // and the workbook stays open.
     bool SaveAs(const QString& path);
-    // Closes without saving.
-    void Close();
-
-    bool IsOpen() const { return m_isOpen; }
-    const QString& OutputFile() const { return m_outputFile; }
-
-    // A text or a number written instead of a numeric zero.
-    QVariant ZeroText = QStringLiteral("-");
-
-    // The open workbook, for direct cell operations of reports (0-based rows and columns).
-    xls::Workbook& XCell() { return m_book; }
-    int activeSheet() const { return m_book.activeSheet(); }
-
-    QString errorString() const { return m_error; }
-
-private:
-    bool requireOpen();
-    bool saveTo(const QString& path);
-
-    xls::Workbook m_book;
-    fill::InsertedText m_inserted;
-    bool m_isOpen = false;
-    QString m_outputFile;
-    QString m_error;
 };
 
 }  // namespace tolvan
