@@ -1,5 +1,6 @@
 #include "platform/dbase/journal.h"
 
+#include "platform/dbase/file_io.h"
 #include "platform/dbase/file_lock.h"
 #include "platform/dbase/table.h"
 
@@ -7,9 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <atomic>
 #include <cerrno>
-#include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -26,21 +25,6 @@ constexpr off_t kWriterByte = 0xEFFFFFF0LL;
 constexpr off_t kReaderByte = 0xEFFFFFF1LL;
 constexpr quint32 kEntryMagic = 0x4C4E4A54;  // "TJNL"
 
-std::atomic<int> g_failAfter{0};
-
-// TOLVAN_TEST_KILL_AT_WRITE=N kills the process at the Nth write of the engine: the crash tests
-// place a kill exactly at every write of an operation.
-int killAt() {
-    static const int n = qEnvironmentVariableIntValue("TOLVAN_TEST_KILL_AT_WRITE");
-    return n;
-}
-
-QString sysError() { return QString::fromLocal8Bit(std::strerror(errno)); }
-
-Error ioError(const QString& file, const QString& what) {
-    return Error{file, -1, QStringLiteral("%1: %2").arg(what, sysError())};
-}
-
 void put32(QByteArray& b, quint32 v) {
     for (int i = 0; i < 4; ++i)
         b.append(char((v >> (8 * i)) & 0xFF));
@@ -56,31 +40,6 @@ quint64 get(const char* p, int bytes) {
     for (int i = 0; i < bytes; ++i)
         v |= quint64(quint8(p[i])) << (8 * i);
     return v;
-}
-
-bool preadAll(int fd, char* out, size_t n, off_t at) {
-    while (n > 0) {
-        const ssize_t r = ::pread(fd, out, n, at);
-        if (r < 0 && errno == EINTR)
-            continue;
-        if (r <= 0) {
-            if (r == 0)
-                errno = EIO;
-            return false;
-        }
-        out += r;
-        n -= size_t(r);
-        at += r;
-    }
-    return true;
-}
-
-void syncFolder(const QString& folder) {
-    const int dirFd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd >= 0) {
-        fsync(dirFd);
-        ::close(dirFd);
-    }
 }
 
 struct Entry {
@@ -126,45 +85,6 @@ std::vector<Entry> parseEntries(const QByteArray& j) {
 
 }  // namespace
 
-bool faultPoint() {
-    if (killAt() > 0) {
-        static std::atomic<int> writes{0};
-        if (++writes == killAt())
-            ::raise(SIGKILL);
-    }
-    int n = g_failAfter.load();
-    if (n > 0) {
-        g_failAfter.store(n - 1);
-        if (n == 1) {
-            errno = EIO;
-            return false;
-        }
-    }
-    return true;
-}
-
-bool journalledWrite(int fd, const char* in, size_t n, off_t at) {
-    if (!faultPoint())
-        return false;
-    while (n > 0) {
-        const ssize_t r = ::pwrite(fd, in, n, at);
-        if (r < 0 && errno == EINTR)
-            continue;
-        if (r <= 0)
-            return false;
-        in += r;
-        n -= size_t(r);
-        at += r;
-    }
-    return true;
-}
-
-bool journalledTruncate(int fd, off_t size) {
-    if (!faultPoint())
-        return false;
-    return ::ftruncate(fd, size) == 0;
-}
-
 QByteArray journalEntry(quint8 kind, const QString& name, quint64 offset, const QByteArray& payload) {
     const QByteArray n = name.toUtf8();
     QByteArray b;
@@ -181,7 +101,7 @@ QByteArray journalEntry(quint8 kind, const QString& name, quint64 offset, const 
     return b;
 }
 
-void Journal::failWriteAfter(int n) { g_failAfter.store(n); }
+void Journal::failWriteAfter(int n) { setFailWriteAfter(n); }
 
 Journal::Journal(const QString& folder) : m_folder(QDir(folder).absolutePath()) {}
 
@@ -210,7 +130,7 @@ Status Journal::openFile(bool forWriting) {
     if (fd < 0) {
         if (!forWriting && (errno == ENOENT || errno == EACCES || errno == EROFS))
             return {};  // a read-only folder without a journal: nobody can be writing here
-        return ioError(path(), QStringLiteral("jurnalul de tranzactii nu poate fi deschis"));
+        return ioError(path(), -1, QStringLiteral("jurnalul de tranzactii nu poate fi deschis"));
     }
     if (m_fd >= 0)
         ::close(m_fd);
@@ -230,7 +150,7 @@ Status Journal::takeWriter() {
     m_writer = true;
     struct stat st {};
     if (fstat(m_fd, &st) != 0)
-        return ioError(path(), QStringLiteral("jurnalul de tranzactii nu poate fi citit"));
+        return ioError(path(), -1, QStringLiteral("jurnalul de tranzactii nu poate fi citit"));
     if (st.st_size > 0) {
         // Left by a writer that died before its commit point: undo it before writing ours.
         if (auto s = takeReadersExclusive(); !s)
@@ -298,10 +218,10 @@ Status Journal::recover() {
 Status Journal::playBack() {
     struct stat st {};
     if (fstat(m_fd, &st) != 0)
-        return ioError(path(), QStringLiteral("jurnalul de tranzactii nu poate fi citit"));
+        return ioError(path(), -1, QStringLiteral("jurnalul de tranzactii nu poate fi citit"));
     QByteArray j(qsizetype(st.st_size), '\0');
     if (!j.isEmpty() && !preadAll(m_fd, j.data(), size_t(j.size()), 0))
-        return ioError(path(), QStringLiteral("jurnalul de tranzactii nu poate fi citit"));
+        return ioError(path(), -1, QStringLiteral("jurnalul de tranzactii nu poate fi citit"));
     const std::vector<Entry> entries = parseEntries(j);
     std::map<QString, int> files;
     auto fdFor = [&](const QString& name) -> int {
@@ -316,7 +236,7 @@ Status Journal::playBack() {
     Status result;
     auto fail = [&](const QString& name, const QString& what) {
         if (result)
-            result = ioError(m_folder + QLatin1Char('/') + name, what);
+            result = ioError(m_folder + QLatin1Char('/') + name, -1, what);
     };
     // Records first, then each table's header and size: a table that grew is cut back last.
     for (const Entry& e : entries) {
@@ -344,7 +264,7 @@ Status Journal::playBack() {
     if (!result)
         return result;  // the journal stays: the next opening tries again
     if (!journalledTruncate(m_fd, 0) || fdatasync(m_fd) != 0)
-        return ioError(path(), QStringLiteral("jurnalul de tranzactii nu poate fi golit"));
+        return ioError(path(), -1, QStringLiteral("jurnalul de tranzactii nu poate fi golit"));
     m_size = 0;
     return {};
 }
@@ -376,10 +296,10 @@ void Journal::withdraw(Table* table) { m_tables.erase(table); }
 
 Status Journal::appendEntries(const QByteArray& bytes) {
     if (!journalledWrite(m_fd, bytes.constData(), size_t(bytes.size()), off_t(m_size)))
-        return ioError(path(), QStringLiteral("jurnalul de tranzactii nu poate fi scris"));
+        return ioError(path(), -1, QStringLiteral("jurnalul de tranzactii nu poate fi scris"));
     m_size += bytes.size();
     if (m_sync && fdatasync(m_fd) != 0)
-        return ioError(path(), QStringLiteral("jurnalul de tranzactii nu poate fi salvat pe disc"));
+        return ioError(path(), -1, QStringLiteral("jurnalul de tranzactii nu poate fi salvat pe disc"));
     return {};
 }
 
@@ -418,7 +338,7 @@ Status Journal::commit() {
     // The commit point: once the journal is empty on disk, the change stays.
     Status s;
     if (!journalledTruncate(m_fd, 0) || (m_sync && fdatasync(m_fd) != 0)) {
-        s = ioError(path(), QStringLiteral("modificarea nu a putut fi incheiata si a fost anulata"));
+        s = ioError(path(), -1, QStringLiteral("modificarea nu a putut fi incheiata si a fost anulata"));
         m_commitError = s.error();
         // Undone now, while the locks are ours. Should the journal still hold its entries,
         // whoever opens the folder next plays them back again, which changes nothing.

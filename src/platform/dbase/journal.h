@@ -107,11 +107,8 @@ private:
     std::map<QString, std::shared_ptr<Journal>> m_journals;
 };
 
-// Every write of the engine goes through these, so the test hooks can fail or kill at any
-// of them (Journal::failWriteAfter, TOLVAN_TEST_KILL_AT_WRITE=N).
-bool faultPoint();
-bool journalledWrite(int fd, const char* data, size_t n, off_t at);
-bool journalledTruncate(int fd, off_t size);
+// Journal::failWriteAfter's store, kept with the fault point (file_io.cpp).
+void setFailWriteAfter(int n);
 // One journal entry: kind 1 = a table's original size (offset) and first 32 header bytes;
 // kind 2 = records' original bytes at a file offset. `name` is the file name in the folder.
 QByteArray journalEntry(quint8 kind, const QString& name, quint64 offset, const QByteArray& payload);

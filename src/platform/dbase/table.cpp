@@ -1,5 +1,6 @@
 #include "platform/dbase/table.h"
 
+#include "platform/dbase/file_io.h"
 #include "platform/dbase/file_lock.h"
 #include "platform/dbase/journal.h"
 
@@ -22,39 +23,7 @@ namespace {
 
 constexpr quint32 kNoCount = 0xFFFFFFFFu;
 
-QString sysError() { return QString::fromLocal8Bit(std::strerror(errno)); }
-
-Error ioError(const QString& file, qint64 offset, const QString& what) {
-    return Error{file, offset, QStringLiteral("%1: %2").arg(what, sysError())};
-}
-
-bool preadAll(int fd, char* out, size_t n, off_t at) {
-    while (n > 0) {
-        const ssize_t r = ::pread(fd, out, n, at);
-        if (r < 0 && errno == EINTR)
-            continue;
-        if (r <= 0) {
-            if (r == 0)
-                errno = EIO;
-            return false;
-        }
-        out += r;
-        n -= size_t(r);
-        at += r;
-    }
-    return true;
-}
-
 bool pwriteAll(int fd, const char* in, size_t n, off_t at) { return journalledWrite(fd, in, n, at); }
-
-void syncFolderOf(const QString& path) {
-    const int dirFd = ::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(),
-                             O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd >= 0) {
-        fsync(dirFd);
-        ::close(dirFd);
-    }
-}
 
 // Staged writes beyond this many bytes go to the file early (through the journal), so a
 // change of every row of a large table does not hold the whole table in memory. Tests make
@@ -165,7 +134,7 @@ Status Table::create(const QString& path, const QList<Field>& fields) {
         }
         ::unlink(tmpNative.constData());
     }
-    syncFolderOf(path);
+    syncFolder(QFileInfo(path).absolutePath());
     return {};
 }
 
@@ -830,12 +799,7 @@ Status rewrite(const QString& path, QList<Field> newFields, bool sameLayout, Con
         ::unlink(tmpNative.constData());
         return e;
     }
-    const int dirFd = ::open(QFile::encodeName(fi.absolutePath()).constData(),
-                             O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd >= 0) {
-        fsync(dirFd);
-        ::close(dirFd);
-    }
+    syncFolder(fi.absolutePath());
     if (h->productionIndex)
         removeProductionIndex(path);
     return {};
