@@ -134,14 +134,16 @@ Folder& folder() {
 void BM_OpenRegister(benchmark::State& state) {
     folder();
     RegisterWindow w;
+    int shown = 0;
     for (auto _ : state) {
         w.ShowRegister();
-        benchmark::DoNotOptimize(w.contracts().rowCount());
+        shown = w.contracts().rowCount();  // closing empties the list: count it before
+        benchmark::DoNotOptimize(shown);
         state.PauseTiming();
         w.close();
         state.ResumeTiming();
     }
-    state.counters["contracts_shown"] = w.contracts().rowCount();
+    state.counters["contracts_shown"] = shown;
 }
 
 // The parts of an opening that are the core's and the engine's: a new session reading every
