@@ -58,13 +58,12 @@ QList<Parcel> parcelsShown(const RegisterWindow& reg) {
 
 // The register's document and export buttons.
 void connectRegister(RegisterWindow& reg) {
-    reg.setPrintContractHandler([&reg](const Contract& c) { ListConBClick(c, parcelsShown(reg)); });
-    reg.setNominalTableHandler([&reg](const Contract&) { TabConBClick(contractsShown(reg)); });
+    reg.setPrintContractHandler([&reg](const Contract& c) { PrintContract(c, parcelsShown(reg)); });
+    reg.setNominalTableHandler([&reg](const Contract&) { NominalTable(contractsShown(reg)); });
     reg.setExportHandler([&reg](const Contract&) {
-        ExpConBClick(contractsShown(reg), administration().comuna, reg.typeBoxText());
+        ExportContracts(contractsShown(reg), administration().comuna, reg.typeBoxText());
     });
-    reg.setExportParcelsHandler(
-        [&reg](const Contract& c) { ExpParcXLSBClick(c, parcelsShown(reg)); });
+    reg.setExportParcelsHandler([&reg](const Contract& c) { ExportParcels(c, parcelsShown(reg)); });
     reg.setSaleRequestHandler(
         [&reg](const Contract& c, const Parcel& p) { askPriceAndOpenSaleRequest(&reg, c, p); });
 }
@@ -74,9 +73,9 @@ void connectRegister(RegisterWindow& reg) {
 void connectToolbar(ToolbarWindow& toolbar, AdministrationWindow& administrationWindow) {
     connectRegister(contractsRegister(&toolbar));
     toolbar.setMenuHandler(QStringLiteral("Verificare Suprafata din contract cu Suma parcelelor"),
-                           [] { CheckSup(); });
+                           [] { AreaCheck(); });
     toolbar.setMenuHandler(QStringLiteral("Muta Denumirea tarlalei la Act de proprietate"),
-                           [] { MutaDenActClick(); });
+                           [] { MoveTarlaNames(); });
     administrationWindow.setTemplateHandlers(&EditTemplate, &ResetTemplate);
     toolbar.setContractsHandler([&toolbar, &administrationWindow] {
         if (CheckUnitName(administration()))

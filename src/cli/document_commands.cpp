@@ -87,7 +87,7 @@ int exportCommand(const QStringList& args) {
             err() << parcels.error().text() << Qt::endl;
             return ExitRefused;
         }
-        return report(ExportParcels(*contract, *parcels, outFile));
+        return report(ParcelListReport(*contract, *parcels, outFile));
     }
     if (what != QLatin1String("nominal") && what != QLatin1String("contracts"))
         return usageError(QStringLiteral("export"));
@@ -98,9 +98,10 @@ int exportCommand(const QStringList& args) {
         return ExitRefused;
     }
     if (what == QLatin1String("nominal"))
-        return report(NominalTable(*db, *contracts, outFile));
+        return report(NominalTableReport(*db, *contracts, outFile));
     LoadAdministrationSettings(administration());
-    return report(ExportContracts(*contracts, administration().comuna, kAnyContractType, outFile));
+    return report(
+        ContractListReport(*contracts, administration().comuna, kAnyContractType, outFile));
 }
 
 const Registration registration{

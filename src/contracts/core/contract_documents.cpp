@@ -330,7 +330,8 @@ DocumentResult WriteContractDocument(dbase::Database& db, qint64 idcon) {
     return WriteContractDocument(db, *contract, *parcels);
 }
 
-DocumentResult ListContract(dbase::Database& db, const Contract& c, const QList<Parcel>& parcels) {
+DocumentResult OpenContractDocument(dbase::Database& db, const Contract& c,
+                                    const QList<Parcel>& parcels) {
     DocumentResult r = WriteContractDocument(db, c, parcels);
     if (r.ok())
         open(r);
@@ -356,10 +357,10 @@ DocumentResult SaleRequestDocument(const Contract& c, const Parcel& p, const QSt
     return r;
 }
 
-void ListConBClick(const Contract& c, const QList<Parcel>& parcelsAsShown) {
+void PrintContract(const Contract& c, const QList<Parcel>& parcelsAsShown) {
     auto db = dbase::Database::open(appState().dataFolder);
-    const DocumentResult r =
-        db ? ListContract(**db, c, parcelsAsShown) : DocumentResult::fail(db.error().text());
+    const DocumentResult r = db ? OpenContractDocument(**db, c, parcelsAsShown)
+                                : DocumentResult::fail(db.error().text());
     if (!r.ok())
         Mesaj(QStringLiteral("Listeaza Contract"), r.error, ButtonOk, KindError);
 }

@@ -5,7 +5,7 @@
 // plain functions so they can be checked without a file; the document functions fill the
 // templates of the data folder, log, and open the result through interaction().
 //
-//   auto r = ListContract(db, contract, parcelsAsShown);   // writes or reuses, then opens
+//   auto r = OpenContractDocument(db, contract, parcelsAsShown);  // written or reused, opened
 //   if (!r.ok()) Mesaj("Listeaza Contract", r.error, ButtonOk, KindError);
 
 #include "contracts/core/records.h"
@@ -73,7 +73,8 @@ QString ContractTemplateName(const QString& tipcon);
 DocumentResult WriteContractDocument(dbase::Database& db, const Contract& c,
                                      const QList<Parcel>& parcels);
 // The same, then the file is opened for the user.
-DocumentResult ListContract(dbase::Database& db, const Contract& c, const QList<Parcel>& parcels);
+DocumentResult OpenContractDocument(dbase::Database& db, const Contract& c,
+                                    const QList<Parcel>& parcels);
 // By id: the contract and its parcels as the register lists them (by IDPARC).
 DocumentResult WriteContractDocument(dbase::Database& db, qint64 idcon);
 
@@ -81,8 +82,8 @@ DocumentResult WriteContractDocument(dbase::Database& db, qint64 idcon);
 // numbered "COF" file of the program folder and opened. Nothing is logged.
 DocumentResult SaleRequestDocument(const Contract& c, const Parcel& p, const QString& price);
 
-// The register's handlers: run the document and show a failure with Mesaj. They open a
-// session on the data folder of their own.
-void ListConBClick(const Contract& c, const QList<Parcel>& parcelsAsShown);
+// The register's "Listeaza Contract": OpenContractDocument on a session of its own on the data
+// folder, a failure shown with Mesaj.
+void PrintContract(const Contract& c, const QList<Parcel>& parcelsAsShown);
 
 }  // namespace tolvan

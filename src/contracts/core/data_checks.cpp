@@ -78,7 +78,7 @@ OperationResult MoveTarlaNamesToDeed(dbase::Database& db) {
     return OperationResult::ok(0);
 }
 
-void MutaDenActClick() {
+void MoveTarlaNames() {
     auto db = dbase::Database::open(appState().dataFolder);
     const OperationResult r =
         db ? MoveTarlaNamesToDeed(**db) : OperationResult::fail(db.error().text());

@@ -28,7 +28,8 @@ QString FreeParcelBackupName();
 // statement fails (the error is returned; the handler below shows it).
 OperationResult MoveTarlaNamesToDeed(dbase::Database& db);
 
-// The menu handler: a session of its own on the data folder, errors shown with Mesaj.
-void MutaDenActClick();
+// The menu command: MoveTarlaNamesToDeed on a session of its own on the data folder, errors
+// shown with Mesaj.
+void MoveTarlaNames();
 
 }  // namespace tolvan

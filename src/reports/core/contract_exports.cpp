@@ -193,8 +193,8 @@ MemoryRows ParcelRows(const QList<Parcel>& parcels) {
     return rows;
 }
 
-DocumentResult NominalTable(dbase::Database& db, const QList<Contract>& contractsAsShown,
-                            const QString& out) {
+DocumentResult NominalTableReport(dbase::Database& db, const QList<Contract>& contractsAsShown,
+                                  const QString& out) {
     auto rows = NominalTableRows(db, contractsAsShown);
     if (!rows)
         return DocumentResult::fail(rows.error().text());
@@ -233,8 +233,8 @@ DocumentResult NominalTable(dbase::Database& db, const QList<Contract>& contract
     return finish(model, out);
 }
 
-DocumentResult ExportContracts(const QList<Contract>& contractsAsShown, const QString& unitName,
-                               const QString& typeText, const QString& out) {
+DocumentResult ContractListReport(const QList<Contract>& contractsAsShown, const QString& unitName,
+                                  const QString& typeText, const QString& out) {
     QString error;
     const QString templ =
         extractTemplate(QStringLiteral("Expirate"), QStringLiteral("List"), &error);
@@ -255,8 +255,8 @@ DocumentResult ExportContracts(const QList<Contract>& contractsAsShown, const QS
     return finish(model, out);
 }
 
-DocumentResult ExportParcels(const Contract& c, const QList<Parcel>& parcelsAsShown,
-                             const QString& out) {
+DocumentResult ParcelListReport(const Contract& c, const QList<Parcel>& parcelsAsShown,
+                                const QString& out) {
     if (parcelsAsShown.isEmpty())
         return DocumentResult::fail(QStringLiteral("Nu aveti nici o parcela introdusa!"));
     QString error;
@@ -281,25 +281,25 @@ DocumentResult ExportParcels(const Contract& c, const QList<Parcel>& parcelsAsSh
     return r;
 }
 
-void TabConBClick(const QList<Contract>& contractsAsShown) {
+void NominalTable(const QList<Contract>& contractsAsShown) {
     auto db = dbase::Database::open(appState().dataFolder);
-    showFailure(QStringLiteral("Tabel Nominal"), db ? NominalTable(**db, contractsAsShown)
+    showFailure(QStringLiteral("Tabel Nominal"), db ? NominalTableReport(**db, contractsAsShown)
                                                     : DocumentResult::fail(db.error().text()));
 }
 
-void ExpConBClick(const QList<Contract>& contractsAsShown, const QString& unitName,
-                  const QString& typeText) {
+void ExportContracts(const QList<Contract>& contractsAsShown, const QString& unitName,
+                     const QString& typeText) {
     showFailure(QStringLiteral("Export in Excel"),
-                ExportContracts(contractsAsShown, unitName, typeText));
+                ContractListReport(contractsAsShown, unitName, typeText));
 }
 
-void ExpParcXLSBClick(const Contract& c, const QList<Parcel>& parcelsAsShown) {
+void ExportParcels(const Contract& c, const QList<Parcel>& parcelsAsShown) {
     if (parcelsAsShown.isEmpty()) {
         Mesaj(QStringLiteral("Export parcele"),
               QStringLiteral("Nu aveti nici o parcela introdusa!"), ButtonOk, KindError);
         return;
     }
-    showFailure(QStringLiteral("Export parcele"), ExportParcels(c, parcelsAsShown));
+    showFailure(QStringLiteral("Export parcele"), ParcelListReport(c, parcelsAsShown));
 }
 
 }  // namespace tolvan

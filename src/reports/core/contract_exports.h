@@ -28,20 +28,21 @@ MemoryRows ContractRows(const QList<Contract>& contracts);
 // Every column of Parcele, one row per parcel.
 MemoryRows ParcelRows(const QList<Parcel>& parcels);
 
-DocumentResult NominalTable(dbase::Database& db, const QList<Contract>& contractsAsShown,
-                            const QString& out = {});
+DocumentResult NominalTableReport(dbase::Database& db, const QList<Contract>& contractsAsShown,
+                                  const QString& out = {});
 // `unitName`: the unit of the administration settings; `typeText`: the register's type box
 // (a type or "* indiferent *").
-DocumentResult ExportContracts(const QList<Contract>& contractsAsShown, const QString& unitName,
-                               const QString& typeText, const QString& out = {});
+DocumentResult ContractListReport(const QList<Contract>& contractsAsShown, const QString& unitName,
+                                  const QString& typeText, const QString& out = {});
 // Refused with "Nu aveti nici o parcela introdusa!" when the list is empty.
-DocumentResult ExportParcels(const Contract& c, const QList<Parcel>& parcelsAsShown,
-                             const QString& out = {});
+DocumentResult ParcelListReport(const Contract& c, const QList<Parcel>& parcelsAsShown,
+                                const QString& out = {});
 
-// The register's handlers: run the export and show a failure with Mesaj.
-void TabConBClick(const QList<Contract>& contractsAsShown);
-void ExpConBClick(const QList<Contract>& contractsAsShown, const QString& unitName,
-                  const QString& typeText);
-void ExpParcXLSBClick(const Contract& c, const QList<Parcel>& parcelsAsShown);
+// The register's buttons "Tabel Nominal", "Export in Excel" and "Export parcele in Excel":
+// the report above, saved as a numbered workbook and opened, a failure shown with Mesaj.
+void NominalTable(const QList<Contract>& contractsAsShown);
+void ExportContracts(const QList<Contract>& contractsAsShown, const QString& unitName,
+                     const QString& typeText);
+void ExportParcels(const Contract& c, const QList<Parcel>& parcelsAsShown);
 
 }  // namespace tolvan

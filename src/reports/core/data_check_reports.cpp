@@ -47,7 +47,7 @@ DocumentResult AreaCheckReport(dbase::Database& db, const QString& out) {
     return r;
 }
 
-void CheckSup() {
+void AreaCheck() {
     auto db = dbase::Database::open(appState().dataFolder);
     const DocumentResult r = db ? AreaCheckReport(**db) : DocumentResult::fail(db.error().text());
     if (!r.ok())

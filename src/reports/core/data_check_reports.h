@@ -13,7 +13,7 @@ namespace tolvan {
 // otherwise saved there and not opened.
 DocumentResult AreaCheckReport(dbase::Database& db, const QString& out = {});
 
-// The menu handler: a session of its own on the data folder, errors shown with Mesaj.
-void CheckSup();
+// The menu command: AreaCheckReport on a session of its own on the data folder, errors shown with Mesaj.
+void AreaCheck();
 
 }  // namespace tolvan

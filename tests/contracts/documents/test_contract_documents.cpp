@@ -240,7 +240,7 @@ protected:
 };
 
 TEST_F(Documents, WrittenContractMadeOnceThenReusedWithItsEdits) {
-    const DocumentResult first = ListContract(*db, contract, parcels);
+    const DocumentResult first = OpenContractDocument(*db, contract, parcels);
     ASSERT_TRUE(first.ok()) << first.error.toStdString();
     EXPECT_EQ(first.path, dataFolder() + "/C17.rtf");
     EXPECT_FALSE(first.reused);
@@ -266,7 +266,7 @@ TEST_F(Documents, WrittenContractMadeOnceThenReusedWithItsEdits) {
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(edited);
     }
-    const DocumentResult second = ListContract(*db, contract, parcels);
+    const DocumentResult second = OpenContractDocument(*db, contract, parcels);
     ASSERT_TRUE(second.ok());
     EXPECT_TRUE(second.reused);
     EXPECT_EQ(second.path, first.path);
@@ -316,7 +316,7 @@ TEST_F(Documents, TemplateThatCannotBeFilledLeavesNoWrittenContract) {
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write("{\\rtf1 no paragraph at all}");
     f.close();
-    const DocumentResult r = ListContract(*db, contract, parcels);
+    const DocumentResult r = OpenContractDocument(*db, contract, parcels);
     EXPECT_FALSE(r.ok());
     EXPECT_FALSE(r.error.isEmpty());
     EXPECT_FALSE(QFile::exists(dataFolder() + "/C17.rtf"));
@@ -364,7 +364,7 @@ TEST_F(Documents, LinkInTheWrittenContractsPlaceIsRefused) {
     const QString link = dataFolder() + "/C17.rtf";
     ASSERT_EQ(::symlink(QFile::encodeName(target).constData(), QFile::encodeName(link).constData()),
               0);
-    const DocumentResult r = ListContract(*db, contract, parcels);
+    const DocumentResult r = OpenContractDocument(*db, contract, parcels);
     EXPECT_FALSE(r.ok());
     EXPECT_TRUE(r.error.contains(link) && r.error.contains("legatura simbolica"))
         << r.error.toStdString();

@@ -138,7 +138,7 @@ TEST_F(Exports, NominalTableSortedByLessorThenNumberWithCategories) {
     put(parcel(2, 4, "", 1));
     put(parcel(2, 5, "A", 1));
 
-    const DocumentResult r = NominalTable(*db, {a, b, c}, out("nominal.xls"));
+    const DocumentResult r = NominalTableReport(*db, {a, b, c}, out("nominal.xls"));
     ASSERT_TRUE(r.ok()) << r.error.toStdString();
     EXPECT_TRUE(user->openedDocuments.isEmpty());
     if (const QString keep = qEnvironmentVariable("TOLVAN_KEEP_DOCUMENTS"); !keep.isEmpty()) {
@@ -163,7 +163,7 @@ TEST_F(Exports, NominalTableSortedByLessorThenNumberWithCategories) {
     EXPECT_FALSE(book.has(s + "!H9"));  // the "#DBF" marker is gone
 
     // A list narrowed to one lessor lists only that lessor's contracts.
-    const DocumentResult narrowed = NominalTable(*db, {c, a}, out("narrowed.xls"));
+    const DocumentResult narrowed = NominalTableReport(*db, {c, a}, out("narrowed.xls"));
     ASSERT_TRUE(narrowed.ok()) << narrowed.error.toStdString();
     const XlrdBook one = readWithXlrd(narrowed.path);
     EXPECT_EQ(column(one, s, "C", 9, 10), (QStringList{"12/01.03.2015", "3/01.05.2019"}));
@@ -175,7 +175,7 @@ TEST_F(Exports, ContractListInTheRegistersOrderWithItsHeadings) {
     const Contract b = put(contract(2, "ANTON MARIA", 7, "", {2018, 1, 10}, {2021, 1, 10}, {}));
 
     const DocumentResult r =
-        ExportContracts({a, b}, "PRIMARIA COMUNEI TEST", "* indiferent *", out("list.xls"));
+        ContractListReport({a, b}, "PRIMARIA COMUNEI TEST", "* indiferent *", out("list.xls"));
     ASSERT_TRUE(r.ok()) << r.error.toStdString();
     // The numbered template copy stays in the program folder.
     EXPECT_TRUE(QFile::exists(dir.path() + "/List0.xls"));
@@ -202,14 +202,14 @@ TEST_F(Exports, ParcelsOfOneContractOrAMessageWhenThereAreNone) {
     first.parcdet = "2";
     const Parcel second = parcel(1, 1, "F", 2);
 
-    ExpParcXLSBClick(a, {});
+    ExportParcels(a, {});
     ASSERT_EQ(user->messages.size(), 1);
     EXPECT_EQ(user->lastMessage().title, "Export parcele");
     EXPECT_EQ(user->lastMessage().text, "Nu aveti nici o parcela introdusa!");
     EXPECT_EQ(user->lastMessage().kind, KindError);
     EXPECT_TRUE(user->openedDocuments.isEmpty());
 
-    const DocumentResult r = ExportParcels(a, {first, second}, out("parcels.xls"));
+    const DocumentResult r = ParcelListReport(a, {first, second}, out("parcels.xls"));
     ASSERT_TRUE(r.ok()) << r.error.toStdString();
     EXPECT_FALSE(QFile::exists(dir.path() + "/DetCon0.xls"));  // the template copy is removed
     const XlrdBook book = readWithXlrd(r.path);
