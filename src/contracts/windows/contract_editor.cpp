@@ -90,7 +90,9 @@ QLineEdit* ContractEditor::addLine(const QString& name, int limit, bool upper) {
     return e;
 }
 
-ContractEditor::ContractEditor(QWidget* parent) : QDialog(parent) {
+ContractEditor::ContractEditor(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowCloseButtonHint) {
     setObjectName(QStringLiteral("ContractEditor"));
     setWindowTitle(QStringLiteral("Adaugare Contract"));
 

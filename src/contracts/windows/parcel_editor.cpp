@@ -41,7 +41,9 @@ QLineEdit* ParcelEditor::addLine(const QString& name, int limit) {
     return e;
 }
 
-ParcelEditor::ParcelEditor(QWidget* parent) : QDialog(parent) {
+ParcelEditor::ParcelEditor(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowCloseButtonHint) {
     setObjectName(QStringLiteral("ParcelEditor"));
     setWindowTitle(QStringLiteral("Adaugare Parcela"));
 

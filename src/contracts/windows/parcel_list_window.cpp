@@ -152,9 +152,11 @@ bool ParcelListWindow::ShowList() {
     m_db = std::move(*db);
     m_editor->setDatabase(m_db.get());
     BuildParcelQuery();
-    PlaceWindow(this, parentWidget());
+    PlaceWindow(this, nullptr);
     show();
     raise();
+    // The frame is drawn before the parcels are read (seconds with 100,000 of them).
+    BusyCursor busy(this);
     Filtru();
     return true;
 }

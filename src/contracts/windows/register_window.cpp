@@ -48,7 +48,9 @@ QTableView* makeGrid(QWidget* parent, const QString& name, QAbstractItemModel* m
     grid->setSelectionMode(QAbstractItemView::SingleSelection);
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grid->setAlternatingRowColors(true);
-    grid->verticalHeader()->setDefaultSectionSize(grid->fontMetrics().height() + 6);
+    // Rows no taller than the text needs: more of them on a small screen.
+    grid->verticalHeader()->setMinimumSectionSize(grid->fontMetrics().height() + 3);
+    grid->verticalHeader()->setDefaultSectionSize(grid->fontMetrics().height() + 3);
     grid->verticalHeader()->setFixedWidth(14);
     grid->setWordWrap(false);
     return grid;
@@ -97,7 +99,8 @@ RegisterWindow::RegisterWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
     buildUi();
     m_conEditor = new ContractEditor(this);
     m_parcEditor = new ParcelEditor(this);
-    resize(1180, 760);
+    // Larger than most screens' free area; the first opening fits it to the screen.
+    resize(1366, 1000);
 }
 
 RegisterWindow::~RegisterWindow() = default;
@@ -145,29 +148,42 @@ void RegisterWindow::buildUi() {
     m_doarActive->setObjectName(QStringLiteral("DoarActive"));
     m_doarActive->setChecked(true);
 
-    auto* search = new QGroupBox(QStringLiteral("Cautare dupa:"), this);
+    // Labels beside their boxes, two rows: the contracts list keeps the height.
+    auto* search = new QFrame(this);
+    search->setFrameShape(QFrame::StyledPanel);
     auto* sg = new QGridLayout(search);
-    sg->addWidget(new QLabel(QStringLiteral("Tip Contract"), this), 0, 0);
-    sg->addWidget(m_tipCon, 1, 0);
-    sg->addWidget(new QLabel(QStringLiteral("Arendas"), this), 0, 1);
-    sg->addWidget(m_nume2F, 1, 1);
-    sg->addWidget(new QLabel(QStringLiteral("Arendator"), this), 0, 2);
-    sg->addWidget(m_nume1F, 1, 2);
-    auto* contractBox = new QGroupBox(QStringLiteral("Contract"), this);
-    auto* cb = new QHBoxLayout(contractBox);
+    sg->setVerticalSpacing(2);
+    sg->setContentsMargins(6, 3, 6, 3);
+    auto* searchTitle = new QLabel(QStringLiteral("Cautare dupa:"), this);
+    QFont bold = searchTitle->font();
+    bold.setBold(true);
+    searchTitle->setFont(bold);
+    sg->addWidget(searchTitle, 0, 0, 2, 1, Qt::AlignTop);
+    sg->addWidget(new QLabel(QStringLiteral("Tip Contract"), this), 0, 1);
+    sg->addWidget(m_tipCon, 0, 2);
+    sg->addWidget(new QLabel(QStringLiteral("Arendas"), this), 0, 3);
+    sg->addWidget(m_nume2F, 0, 4);
+    sg->addWidget(new QLabel(QStringLiteral("Arendator"), this), 0, 5);
+    sg->addWidget(m_nume1F, 0, 6);
+    auto* cb = new QHBoxLayout;
+    cb->addWidget(new QLabel(QStringLiteral("Contract"), this));
+    cb->addSpacing(8);
     cb->addWidget(new QLabel(QStringLiteral("Numar"), this));
     cb->addWidget(m_nrCon);
     cb->addWidget(new QLabel(QStringLiteral(" / "), this));
     cb->addWidget(m_nrCPer);
-    sg->addWidget(contractBox, 0, 3, 2, 1);
-    auto* inregBox = new QHBoxLayout;
-    inregBox->addWidget(new QLabel(QStringLiteral("Nr.inreg."), this));
-    inregBox->addWidget(m_nrInreg);
-    inregBox->addWidget(new QLabel(QStringLiteral(" / "), this));
-    inregBox->addWidget(m_nrIPer);
-    sg->addLayout(inregBox, 1, 4);
-    sg->addWidget(m_doarActive, 0, 4);
-    sg->setColumnStretch(5, 1);
+    cb->addSpacing(16);
+    cb->addWidget(new QLabel(QStringLiteral("Nr.inreg."), this));
+    cb->addWidget(m_nrInreg);
+    cb->addWidget(new QLabel(QStringLiteral(" / "), this));
+    cb->addWidget(m_nrIPer);
+    cb->addSpacing(16);
+    cb->addWidget(m_doarActive);
+    cb->addStretch();
+    sg->addLayout(cb, 1, 1, 1, 7);
+    sg->setColumnStretch(4, 1);
+    sg->setColumnStretch(6, 1);
+    sg->setColumnStretch(7, 1);
 
     m_count = new QLabel(QStringLiteral("0"), this);
     m_count->setObjectName(QStringLiteral("ContracteAfisate"));
@@ -198,6 +214,9 @@ void RegisterWindow::buildUi() {
     m_fisier = new QLabel(this);
     m_fisier->setObjectName(QStringLiteral("FisierLabel"));
     m_fisier->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // A long path never widens the window; the whole path is in the tip.
+    m_fisier->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_fisier->setMinimumWidth(120);
 
     // For the documents of a contract (a personal code read from the lessor's CNP).
     m_cnp1F = new CnpField(this);
@@ -228,19 +247,25 @@ void RegisterWindow::buildUi() {
         {"Act proprietate", "ACTP"}, {"Mama", "MAMA"},           {"Tata", "TATA"},
         {"Adresa", "ADRESA1"},       {"Localitatea", "LOC1"},    {"Judetul", "JUD1"},
         {"C.I. Seria", "CISERIA"},   {"C.I. Numarul", "CINR"},   {"C.I. Politia", "CIPOL"}};
+    // Three columns of details, so the panel is no taller than a few parcel rows.
+    dg->setVerticalSpacing(2);
     int row = 0;
+    int col = 0;
     for (const auto& [text, column] : fields) {
-        dg->addWidget(new QLabel(QString::fromLatin1(text), this), row, 0);
+        dg->addWidget(new QLabel(QString::fromLatin1(text), this), row, col);
         auto* value = new QLabel(this);
         value->setObjectName(QStringLiteral("Det") + QString::fromLatin1(column));
         value->setFrameShape(QFrame::StyledPanel);
-        value->setMinimumWidth(180);
+        value->setMinimumWidth(130);
         value->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        dg->addWidget(value, row, 1);
+        dg->addWidget(value, row, col + 1);
         m_details.append({value, QString::fromLatin1(column)});
-        ++row;
+        if (++row == 3) {
+            row = 0;
+            col += 2;
+        }
     }
-    dg->setRowStretch(row, 1);
+    dg->setRowStretch(3, 1);
 
     auto* bottom = new QWidget(this);
     auto* bv = new QVBoxLayout(bottom);
@@ -256,19 +281,24 @@ void RegisterWindow::buildUi() {
     attach->addWidget(m_arata);
     attach->addWidget(m_adaugaFis);
     attach->addWidget(m_stergeFis);
-    bv->addLayout(attach);
+    // The parcel buttons and the attachment on one line, "Inchide" last.
     auto* parcButtons = new QHBoxLayout;
     for (QPushButton* b : {m_addParc, m_modParc, m_delParc, m_exportParc, m_cerere})
         parcButtons->addWidget(b);
-    parcButtons->addStretch();
+    parcButtons->addSpacing(12);
+    parcButtons->addLayout(attach, 1);
+    parcButtons->addSpacing(12);
     parcButtons->addWidget(m_inchide);
     bv->addLayout(parcButtons);
 
     auto* splitter = new QSplitter(Qt::Vertical, this);
     splitter->addWidget(top);
     splitter->addWidget(bottom);
-    splitter->setStretchFactor(0, 3);
-    splitter->setStretchFactor(1, 2);
+    splitter->setObjectName(QStringLiteral("RegisterSplitter"));
+    // A taller window gives its height to the contracts; the parcels keep theirs.
+    splitter->setStretchFactor(0, 1);
+    splitter->setStretchFactor(1, 0);
+    m_splitter = splitter;
     auto* main = new QVBoxLayout(this);
     main->setContentsMargins(4, 4, 4, 4);
     main->addWidget(splitter);
@@ -394,8 +424,25 @@ bool RegisterWindow::ShowRegister() {
     m_parcEditor->setDatabase(m_db.get());
     m_contractOrder = kContractOrder;
     m_parcelOrder = kParcelOrder;
+    if (parentWidget())
+        setWindowModality(Qt::WindowModal);  // the toolbar waits while the register is open
+    // Opened from the toolbar's strip along the top: centred on the screen, not on the strip.
+    PlaceWindow(this, nullptr);
+    if (!m_splitterSet) {
+        // The parcels get room for a few rows beside the lessor's details, the contracts the
+        // rest: 20 rows and more on a 1366x768 laptop screen.
+        m_splitterSet = true;
+        const int parcels = qMax(m_splitter->widget(1)->minimumSizeHint().height(), 180);
+        m_splitter->setSizes({height() - parcels, parcels});
+    }
+    show();
+    raise();
+    activateWindow();
+    // The frame is drawn before the contracts are read (seconds in a large register).
+    BusyCursor busy(this);
     auto contracts = ReadContracts(*m_db, {}, m_contractOrder);
     if (!contracts) {
+        hide();
         showError(QStringLiteral("Tolvan"), contracts.error().text());
         m_db.reset();
         return false;
@@ -404,12 +451,6 @@ bool RegisterWindow::ShowRegister() {
     FillSearchLists();
     // The last contract of the list, as the list opens on it.
     selectContract(-1);
-    if (parentWidget())
-        setWindowModality(Qt::WindowModal);  // the toolbar waits while the register is open
-    PlaceWindow(this, parentWidget());
-    show();
-    raise();
-    activateWindow();
     return true;
 }
 
@@ -576,6 +617,7 @@ void RegisterWindow::CxAfterScroll() {
     m_addCon->setEnabled(writable);
     const QString fisier = c ? c->fisier : QString();
     m_fisier->setText(fisier);
+    m_fisier->setToolTip(fisier);
     m_arata->setEnabled(!fisier.trimmed().isEmpty());
     m_stergeFis->setEnabled(!fisier.trimmed().isEmpty() && writable);
     m_adaugaFis->setEnabled(shown && writable);

@@ -21,6 +21,7 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QSplitter;
 class QTableView;
 
 namespace tolvan {
@@ -125,6 +126,8 @@ private:
     QTableView* m_dx = nullptr;
     BandedHeader* m_cxHeader = nullptr;
     BandedHeader* m_dxHeader = nullptr;
+    QSplitter* m_splitter = nullptr;
+    bool m_splitterSet = false;
     ContractEditor* m_conEditor = nullptr;
     ParcelEditor* m_parcEditor = nullptr;
 

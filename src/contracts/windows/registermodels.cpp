@@ -55,18 +55,25 @@ QVariant parcelValue(const Parcel& p, const QString& col) {
     return {};
 }
 
-// Characters a usual value of the column takes.
-int usualChars(const QString& column) {
-    static const QHash<QString, int> chars = {
-        {"NUME1", 26},   {"NUME2", 26},   {"CNP1", 15},     {"CNP2", 15},    {"DATACON", 12},
-        {"EXPIRA", 12},  {"DATAINREG", 12}, {"NRCON", 7},   {"NRINREG", 7},  {"NRCPER", 5},
-        {"NRIPER", 5},   {"SUPRAFT", 9},  {"VALOARE", 9},   {"TIPPLATA", 9}, {"TELEFON", 12},
-        {"EMAIL", 22},   {"OBS", 30},     {"NOTIFICARI", 30}, {"ACT", 16},   {"TARLADEN", 16},
-        {"TARLANR", 8},  {"PARCNR", 7},   {"PARCDET", 8},   {"APARCNR", 7},  {"ACULTNR", 5},
-        {"SUPRAF", 9},   {"BLOCF", 8},    {"NRCAD", 10},    {"NRCADOLD", 10}, {"CATEG", 18},
-        {"CULTURA", 12}, {"SUPU", 9},     {"VECINN", 16},   {"VECINE", 16},  {"VECINS", 16},
-        {"VECINV", 16},  {"LOCALIT", 14}, {"SIRUTA", 7}};
-    return chars.value(column, 10);
+// A value as wide as the widest usual one of the column: digits where the column holds codes,
+// dates and numbers (a CNP has 13, an amount up to 7 before its 4 decimals), capital letters
+// where it holds names and words (they are typed in upper case).
+QString sampleOf(const QString& column) {
+    static const QHash<QString, QString> digits = {
+        {"CNP1", "0000000000000"},  {"CNP2", "0000000000000"},   {"DATACON", "00.00.0000"},
+        {"EXPIRA", "00.00.0000"},   {"DATAINREG", "00.00.0000"}, {"NRCON", "000000"},
+        {"NRINREG", "000000"},      {"SUPRAFT", "00000.0000"},   {"VALOARE", "0000000.0000"},
+        {"TELEFON", "0000000000"},  {"PARCNR", "000000"},        {"APARCNR", "000000"},
+        {"SUPRAF", "0000.0000"},    {"BLOCF", "00000000"},       {"NRCAD", "0000000000"},
+        {"NRCADOLD", "0000000000"}, {"SUPU", "0000.0000"},       {"SIRUTA", "000000"}};
+    static const QHash<QString, int> letters = {
+        {"NUME1", 30},  {"NUME2", 30},  {"NRCPER", 3},      {"NRIPER", 3},  {"TIPPLATA", 7},
+        {"EMAIL", 22},  {"OBS", 30},    {"NOTIFICARI", 30}, {"ACT", 14},    {"TARLADEN", 14},
+        {"TARLANR", 6}, {"PARCDET", 6}, {"ACULTNR", 4},     {"CATEG", 16},  {"CULTURA", 10},
+        {"VECINN", 14}, {"VECINE", 14}, {"VECINS", 14},     {"VECINV", 14}, {"LOCALIT", 14}};
+    if (const auto d = digits.constFind(column); d != digits.constEnd())
+        return *d;
+    return QString(letters.value(column, 8), QLatin1Char('N'));
 }
 
 }  // namespace
@@ -74,7 +81,7 @@ int usualChars(const QString& column) {
 void applyColumnWidths(QTableView* grid, const QList<GridColumn>& columns) {
     const QFontMetrics fm = grid->fontMetrics();
     for (int c = 0; c < columns.size(); ++c) {
-        const int value = fm.averageCharWidth() * usualChars(columns[c].name);
+        const int value = fm.horizontalAdvance(sampleOf(columns[c].name));
         const int title = fm.horizontalAdvance(columns[c].title);
         grid->setColumnWidth(c, std::max(value, title) + 12);
     }

@@ -14,7 +14,9 @@
 
 namespace tolvan {
 
-SalePriceDialog::SalePriceDialog(QWidget* parent) : QDialog(parent) {
+SalePriceDialog::SalePriceDialog(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowCloseButtonHint) {
     setWindowTitle(QStringLiteral("Cerere si Oferta de vanzare"));
     setModal(true);
 

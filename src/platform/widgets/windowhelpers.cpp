@@ -166,8 +166,12 @@ void FitToScreen(QWidget* window) {
     QPoint topLeft = frame.topLeft();
     topLeft.setX(qBound(area.left(), topLeft.x(), area.right() + 1 - frame.width()));
     topLeft.setY(qBound(area.top(), topLeft.y(), area.bottom() + 1 - frame.height()));
-    if (topLeft != window->pos())
-        window->move(topLeft);
+    frame.moveTopLeft(topLeft);
+    // Placed by its inside: a shown window's move() would not count the frame on every
+    // platform, and the title bar would land above the screen.
+    const QRect inside = frame.marginsRemoved(m);
+    if (inside != window->geometry())
+        window->setGeometry(inside);
 }
 
 void PlaceWindow(QWidget* window, QWidget* anchor) {
@@ -183,7 +187,7 @@ void PlaceWindow(QWidget* window, QWidget* anchor) {
     if (const std::optional<QRect> stored = storedPlacement(window)) {
         if (!isFixedSize(window))
             window->resize(stored->size().expandedTo(window->minimumSize()));
-        window->move(stored->topLeft() - QPoint(m.left(), m.top()));
+        window->setGeometry(QRect(stored->topLeft(), window->size()));
     } else {
         QWidget* owner = anchor ? anchor->window() : nullptr;
         QRect around;
@@ -197,7 +201,8 @@ void PlaceWindow(QWidget* window, QWidget* anchor) {
             around = screen->availableGeometry();
         }
         const QSize frame = window->size().grownBy(m);
-        window->move(around.center() - QPoint(frame.width() / 2, frame.height() / 2));
+        const QPoint corner = around.center() - QPoint(frame.width() / 2, frame.height() / 2);
+        window->setGeometry(QRect(corner + QPoint(m.left(), m.top()), window->size()));
     }
     FitToScreen(window);
 }
@@ -224,6 +229,18 @@ int ExecOver(QDialog* dialog, QWidget* owner) {
         back->activateWindow();
     }
     return result;
+}
+
+BusyCursor::BusyCursor(QWidget* window) {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    // Input waits; only the drawing of what was just shown runs now.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    if (window && window->isVisible())
+        window->repaint();
+}
+
+BusyCursor::~BusyCursor() {
+    QApplication::restoreOverrideCursor();
 }
 
 void SetPasswordEcho(QLineEdit* edit) {

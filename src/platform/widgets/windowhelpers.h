@@ -50,6 +50,16 @@ QWidget* OwnerWindow(const QWidget* except = nullptr);
 // behind it (the toolbar) never comes forward instead. Returns exec()'s result.
 int ExecOver(QDialog* dialog, QWidget* owner);
 
+// While it lives: the busy cursor, and `window` drawn at once (shown just before a long read,
+// it shows its frame and contents instead of staying black until the read ends).
+class BusyCursor {
+public:
+    explicit BusyCursor(QWidget* window);
+    ~BusyCursor();
+    BusyCursor(const BusyCursor&) = delete;
+    BusyCursor& operator=(const BusyCursor&) = delete;
+};
+
 // A password box showing "*" for each character typed, as the program always has (the
 // toolkit's own character is a dot).
 void SetPasswordEcho(QLineEdit* edit);

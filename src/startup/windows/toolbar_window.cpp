@@ -298,8 +298,8 @@ void ToolbarWindow::placeAtTop() {
         return;
     const QRect area = screen->availableGeometry();
     const QMargins frame = WindowFrameMargins(this);
-    resize(area.width() - frame.left() - frame.right(), kClientHeight);
-    move(area.topLeft());
+    setGeometry(area.left() + frame.left(), area.top() + frame.top(),
+                area.width() - frame.left() - frame.right(), kClientHeight);
 }
 
 void ToolbarWindow::changeEvent(QEvent* event) {

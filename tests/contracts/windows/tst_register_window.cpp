@@ -12,6 +12,7 @@
 #include "platform/widgets/problemballoon.h"
 #include "startup/core/appstate.h"
 #include "startup/core/settings.h"
+#include "startup/windows/widget_interaction.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -21,6 +22,7 @@
 #include <QLineEdit>
 #include <QTableView>
 #include <QTest>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -108,6 +110,9 @@ private slots:
     void readOnlySession();
     void attachedFile();
     void laterFeaturesEnabledByTheirHandlers();
+    void questionsGiveTheRegisterBack_data();
+    void questionsGiveTheRegisterBack();
+    void twentyRowsOnALaptopScreen();
 
 private:
     RegisterWindow& show() {
@@ -807,6 +812,89 @@ void TstRegisterWindow::laterFeaturesEnabledByTheirHandlers() {
     QTest::mouseClick(buttonOf(&w, "PlatiBut"), Qt::LeftButton);
     QCOMPARE(id, 12);
     QCOMPARE(header, QString("POPESCU ION: Contract 12/A/01.03.2015"));
+}
+
+void TstRegisterWindow::questionsGiveTheRegisterBack_data() {
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("answer");  // a button of the dialog, or "Esc"
+    QTest::newRow("Sterge Contract, Nu") << "DelConBut"
+                                         << "BE2";
+    QTest::newRow("Sterge Contract, Esc") << "DelConBut"
+                                          << "Esc";
+    QTest::newRow("Sterge Suprafata, Nu") << "DelParcBut"
+                                          << "BE2";
+    QTest::newRow("Sterge (fisier atasat), Nu") << "StergeFisBut"
+                                                << "BE2";
+    QTest::newRow("Modifica Contract, Renunt") << "ModConBut"
+                                               << "RenuntBut";
+    QTest::newRow("Modifica Suprafata, Esc") << "ModParcBut"
+                                             << "Esc";
+}
+
+// The real message dialog and editors over a register opened from a toolbar: each belongs to
+// the register, and when it closes the register is the active window again, never the
+// toolbar behind it.
+void TstRegisterWindow::questionsGiveTheRegisterBack() {
+    QFETCH(QString, button);
+    QFETCH(QString, answer);
+    m_folder->putContract(1, "POPESCU ION", [](Contract& c) { c.fisier = "/tmp/scan.pdf"; });
+    m_folder->putParcel(1, 10, 1.5);
+    QWidget toolbar;
+    toolbar.setWindowTitle(QStringLiteral("toolbar"));
+    toolbar.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&toolbar));
+    RegisterWindow w(&toolbar);
+    WidgetInteraction windows;
+    setInteraction(&windows);
+    QVERIFY(w.ShowRegister());
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+
+    QWindow* owner = nullptr;
+    bool seen = false;
+    onNextModal([&](QDialog* d) {
+        seen = true;
+        if (d->windowHandle())
+            owner = d->windowHandle()->transientParent();
+        if (answer == QLatin1String("Esc"))
+            QTest::keyClick(d, Qt::Key_Escape);
+        else
+            QTest::mouseClick(buttonOf(d, qPrintable(answer)), Qt::LeftButton);
+    });
+    QTest::mouseClick(buttonOf(&w, qPrintable(button)), Qt::LeftButton);
+    setInteraction(m_folder->user.get());
+    QVERIFY(seen);
+    QCOMPARE(owner, w.windowHandle());
+    QTRY_COMPARE(QApplication::activeWindow(), &w);
+    QCOMPARE(w.contracts().rowCount(), 1);  // every answer kept the contract
+}
+
+// A 1366x768 screen leaves the register about 1358x736 inside its frame: at least 20 contract
+// rows, and a 13-digit code, a date and an amount whole in their columns.
+void TstRegisterWindow::twentyRowsOnALaptopScreen() {
+    for (int i = 1; i <= 30; ++i)
+        m_folder->putContract(i, QStringLiteral("CONSTANTINESCU ALEXANDRA %1").arg(i),
+                              [](Contract& c) {
+                                  c.cnp1 = "2850101400014";
+                                  c.valoare = 1234567.8912;
+                              });
+    RegisterWindow& w = show();
+    w.resize(1358, 736);
+    QApplication::processEvents();
+    auto* grid = w.findChild<QTableView*>("SMDBGrid1");
+    const int rows = grid->viewport()->height() / grid->verticalHeader()->defaultSectionSize();
+    QVERIFY2(rows >= 20, qPrintable(QString::number(rows)));
+
+    const QList<GridColumn>& columns = ContractListModel::columns();
+    const QFontMetrics fm = grid->fontMetrics();
+    for (const auto& [name, text] :
+         {std::pair{"CNP1", "2850101400014"}, std::pair{"DATACON", "01.03.2026"},
+          std::pair{"VALOARE", "1234567.8912"}}) {
+        const auto at = std::find_if(columns.begin(), columns.end(),
+                                     [&](const GridColumn& c) { return c.name == name; });
+        QVERIFY(at != columns.end());
+        const int width = grid->columnWidth(int(at - columns.begin()));
+        QVERIFY2(width >= fm.horizontalAdvance(QString::fromLatin1(text)) + 8, name);
+    }
 }
 
 QTEST_MAIN(TstRegisterWindow)

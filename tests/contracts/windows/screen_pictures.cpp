@@ -1,0 +1,220 @@
+// Not a test: pictures of the whole screen, window manager's frames included, with the toolbar,
+// the register, both editors, the parcel list, the administration window and a message of
+// each kind, for a person to look at (nothing cut, editors centred on the register). After
+// every question asked over the register it notes which window is active in active.txt.
+// Run under a real window manager at a given screen size by scripts/window_pictures.sh.
+
+#include "register_window_fixture.h"
+
+#include "admin/core/administration.h"
+#include "admin/windows/administration_window.h"
+#include "contracts/windows/parcel_list_window.h"
+#include "contracts/windows/register_window.h"
+#include "contracts/windows/registermodels.h"
+#include "startup/core/interaction.h"
+#include "startup/windows/toolbar_window.h"
+#include "startup/windows/widget_interaction.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QHeaderView>
+#include <QPushButton>
+#include <QScreen>
+#include <QTableView>
+#include <QTest>
+#include <QTextStream>
+#include <QTimer>
+
+#include <cstdio>
+
+using namespace tolvan;
+using namespace tolvan::test;
+
+namespace {
+
+QString g_folder;
+QStringList g_notes;
+
+// Lets the window manager frame and place what was just shown.
+void settle() {
+    QTest::qWait(400);
+}
+
+void shoot(const char* name) {
+    settle();
+    const QString path = g_folder + QLatin1Char('/') + QLatin1String(name);
+    QGuiApplication::primaryScreen()->grabWindow(0).save(path);
+    std::printf("%s\n", qPrintable(path));
+}
+
+QString nameOf(const QWidget* w) {
+    return w ? QStringLiteral("%1 \"%2\"").arg(w->metaObject()->className(), w->windowTitle())
+             : QStringLiteral("none");
+}
+
+void note(const QString& after, const QWidget* expected) {
+    QTest::qWait(300);
+    const QWidget* active = QApplication::activeWindow();
+    g_notes << QStringLiteral("%1: active %2%3")
+                   .arg(after, nameOf(active),
+                        active == expected ? QString()
+                                           : QStringLiteral("  <-- NOT ") + nameOf(expected));
+}
+
+void fillData(RegisterFolder& data) {
+    const QDate today = QDate::currentDate();
+    data.putContract(1, "POPESCU ION", [](Contract& c) {
+        c.nrcper = "A";
+        c.cnp1 = "1850101400014";
+        c.adresa1 = "STR. MORII NR. 4";
+        c.loc1 = "SACALAZ";
+        c.jud1 = "TIMIS";
+        c.actp = "TP 1234/1995";
+        c.supraft = 3.7533;
+        c.fisier = "/home/ana/Documente/contract-1-scanat.pdf";
+    });
+    static const char* names[] = {"CONSTANTINESCU-DUMITRESCU ALEXANDRA-MIHAELA", "IONESCU MARIA",
+                                  "STAN PAUL", "GHEORGHIU VASILE", "MUNTEANU ELENA"};
+    for (int i = 2; i <= 60; ++i) {
+        data.putContract(
+            i, QString::fromLatin1(names[i % 5]) + QStringLiteral(" ") + QString::number(i),
+            [&, i](Contract& c) {
+                c.cnp1 = QStringLiteral("2850101400%1").arg(i, 3, 10, QLatin1Char('0'));
+                c.nume2 = i % 7 == 0 ? QStringLiteral(
+                                           "SOCIETATEA AGRICOLA CAMPIA "
+                                           "BANATULUI DE SUS SRL")
+                                     : QStringLiteral("AGRO SACALAZ SRL");
+                c.valoare = 1234567.8912;
+                c.supraft = 123.4567;
+                c.datacon = today.addDays(-i);
+            });
+    }
+    data.putParcel(1, 10, 1.25, [](Parcel& p) {
+        p.act = "TP 1234/1995";
+        p.tarladen = "LUNCA";
+        p.tarlanr = "T12";
+        p.parcnr = 40;
+        p.nrcad = "401234";
+        p.cultura = "GRAU";
+        p.vecinn = "DRUM DE EXPLOATARE";
+        p.localit = "SACALAZ";
+        p.siruta = 157237;
+    });
+    data.putParcel(1, 11, 2.5033, [](Parcel& p) {
+        p.tarladen = "DEALUL MARE";
+        p.tarlanr = "T3";
+        p.parcnr = 7;
+    });
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    g_folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::tempPath();
+    RegisterFolder data;
+    fillData(data);
+    WidgetInteraction windows;
+    setInteraction(&windows);
+
+    ToolbarWindow toolbar;
+    toolbar.setToolbarCaption();
+    toolbar.setStatus(QStringLiteral("Lucru local."));
+    toolbar.setContractsHandler([] {});
+    toolbar.UnlockToolbar();
+    toolbar.show();
+    shoot("toolbar.png");
+
+    RegisterWindow& reg = contractsRegister(&toolbar);
+    reg.ShowRegister();
+    shoot("register.png");
+    auto* cx = reg.findChild<QTableView*>(QStringLiteral("SMDBGrid1"));
+    const int rows = cx->viewport()->height() / cx->verticalHeader()->defaultSectionSize();
+    g_notes << QStringLiteral("register %1x%2 on a free area of %3x%4: %5 contract rows seen")
+                   .arg(reg.width())
+                   .arg(reg.height())
+                   .arg(reg.screen()->availableGeometry().width())
+                   .arg(reg.screen()->availableGeometry().height())
+                   .arg(rows);
+    note(QStringLiteral("register opened"), &reg);
+
+    onNextModal([](QDialog* d) {
+        shoot("contract_editor.png");
+        d->reject();
+    });
+    reg.changeContract();
+    note(QStringLiteral("after the contract editor"), &reg);
+    // The first contract has parcels.
+    cx->setCurrentIndex(cx->model()->index(reg.contracts().rowOf(1), 0));
+    QApplication::processEvents();
+    onNextModal([](QDialog* d) {
+        shoot("parcel_editor.png");
+        d->reject();
+    });
+    reg.changeParcel();
+    note(QStringLiteral("after the parcel editor"), &reg);
+
+    // "Sterge Contract" answered Nu, then Esc.
+    onNextModal([](QDialog* d) {
+        shoot("question_delete_contract.png");
+        d->findChild<QPushButton*>(QStringLiteral("BE2"))->click();
+    });
+    reg.deleteContract();
+    note(QStringLiteral("after \"Sterge Contract\" answered Nu"), &reg);
+    onNextModal([](QDialog* d) {
+        settle();
+        QTest::keyClick(d, Qt::Key_Escape);
+    });
+    reg.deleteContract();
+    note(QStringLiteral("after \"Sterge Contract\" closed with Esc"), &reg);
+
+    const struct {
+        int kind;
+        const char* title;
+        const char* text;
+        const char* file;
+    } kinds[] = {
+        {0, "Date incomplete", "Nu ati completat numele arendatorului.", "message_warning.png"},
+        {1, "Eroare la salvare", "Nu s-a putut scrie fisierul\r/home/ana/Tolvan/Data/Contract.dbf",
+         "message_error.png"},
+        {2, "Tabel Nominal",
+         "Nu s-a gasit un program care sa deschida documentul:\r"
+         "/home/ana/.local/share/tolvan/Temp/Tabel nominal contracte.xls",
+         "message_information.png"},
+        {3, "Stergere", "Doriti sa stergeti contractul?", "message_confirmation.png"},
+    };
+    for (const auto& k : kinds) {
+        const QString file = QString::fromLatin1(k.file);
+        onNextModal([file](QDialog* d) {
+            shoot(qPrintable(file));
+            QTest::keyClick(d, Qt::Key_Escape);
+        });
+        Mesaj(QString::fromLatin1(k.title), QString::fromLatin1(k.text),
+              k.kind == 3 ? ButtonDa | ButtonNu : ButtonOk, k.kind);
+        note(QStringLiteral("after a message of kind %1").arg(k.kind), &reg);
+    }
+
+    openParcelList(&toolbar);
+    shoot("parcel_list.png");
+    parcelListWindow(&toolbar).close();
+    reg.close();
+    settle();
+
+    AdministrationValues& v = administration();
+    v.comuna = QStringLiteral("SAGU");
+    v.judet = 1;
+    v.caleSalvari = QStringLiteral("/home/contabil/Salvari_Tolvan");
+    AdministrationWindow admin(&toolbar);
+    QTimer::singleShot(0, &admin, [&] {
+        shoot("administration.png");
+        admin.reject();
+    });
+    admin.ShowAdministration();
+
+    QFile notes(g_folder + QStringLiteral("/active.txt"));
+    if (notes.open(QIODevice::WriteOnly | QIODevice::Text))
+        QTextStream(&notes) << g_notes.join(QLatin1Char('\n')) << '\n';
+    std::printf("%s\n", qPrintable(g_notes.join(QLatin1Char('\n'))));
+    return 0;
+}
