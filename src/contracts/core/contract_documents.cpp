@@ -34,13 +34,6 @@ QString numberWithSuffix(qint64 n, const QString& suffix) {
     return s.isEmpty() ? number(n) : number(n) + QLatin1Char('/') + s;
 }
 
-bool allDigits(const QString& text) {
-    for (QChar c : text)
-        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
-            return false;
-    return !text.isEmpty();
-}
-
 void addParcel(Placeholders& list, int k, const Parcel* p) {
     const QString n = QString::number(k);
     const auto add = [&](const char* column, const QString& value) {
@@ -152,30 +145,6 @@ QString ContractDuration(const QDate& datacon, const QDate& expira) {
     const int years = months / 12;
     return QString::number(years) + QStringLiteral(" (") +
            NumberToWords(QString::number(years), 1) + QStringLiteral(") ani");
-}
-
-PersonalCode ReadPersonalCode(const QString& cnp) {
-    PersonalCode code;
-    if (cnp.size() != 13 || !allDigits(cnp) || !QStringLiteral("1256789").contains(cnp.at(0)))
-        return code;
-    const QChar first = cnp.at(0);
-    const bool twoThousands = first == QLatin1Char('5') || first == QLatin1Char('6');
-    const QDate birth(cnp.mid(1, 2).toInt() + (twoThousands ? 2000 : 1900), cnp.mid(3, 2).toInt(),
-                      cnp.mid(5, 2).toInt());
-    if (!birth.isValid())
-        return code;
-    static const char kWeights[] = "279146358279";
-    int sum = 0;
-    for (int i = 0; i < 12; ++i) sum += cnp.at(i).digitValue() * (kWeights[i] - '0');
-    int r = sum % 11;
-    if (r == 10)
-        r = 1;
-    if (cnp.at(12).digitValue() != r)
-        return code;
-    code.valid = true;
-    code.birthDate = birth;
-    code.masculine = QStringLiteral("1579").contains(first);
-    return code;
 }
 
 Placeholders WrittenContractPlaceholders(const Contract& c, const QList<Parcel>& parcels) {

@@ -8,6 +8,7 @@
 //   auto r = OpenContractDocument(db, contract, parcelsAsShown);  // written or reused, opened
 //   if (!r.ok()) Mesaj("Listeaza Contract", r.error, ButtonOk, KindError);
 
+#include "contracts/core/personal_code.h"
 #include "contracts/core/records.h"
 #include "platform/dbase/database.h"
 
@@ -44,15 +45,6 @@ QString RentPhrase(const QString& tipplata);
 // "5 (cinci) ani" or "23 (douazecisitrei) luni": whole months between the two dates, the
 // days ignored.
 QString ContractDuration(const QDate& datacon, const QDate& expira);
-
-// The personal code read as the register's hidden code field reads it (empty is invalid):
-// valid, birth date, masculine.
-struct PersonalCode {
-    bool valid = false;
-    QDate birthDate;
-    bool masculine = true;
-};
-PersonalCode ReadPersonalCode(const QString& cnp);
 
 // Every placeholder of the written contract, in registration order: the contract's columns,
 // then each parcel's (k = 1 ..), then blank rows up to kMaxTemplateParcelRows, then [DATAN1],

@@ -1,24 +1,8 @@
 #include "contracts/windows/cnp_field.h"
 
+#include "contracts/core/personal_code.h"
+
 namespace tolvan {
-namespace {
-
-bool allDigits(const QString& text) {
-    for (QChar c : text)
-        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
-            return false;
-    return true;
-}
-
-// Two characters as a number, or -1 when they are not one.
-int twoDigits(const QString& text, int from) {
-    const QString part = text.mid(from, 2);
-    if (part.size() != 2 || !allDigits(part))
-        return -1;
-    return part.toInt();
-}
-
-}  // namespace
 
 CnpField::CnpField(QWidget* parent) : QLineEdit(parent) {
     setReadOnly(true);
@@ -36,45 +20,15 @@ QString CnpField::Sex() const {
 }
 
 bool CnpField::Corect(const QString& code, bool acceptGol) {
-    if (code.isEmpty())
-        return acceptGol;
-    if (code.size() != 13 || !allDigits(code))
-        return false;
-    const QChar first = code.at(0);
-    if (!QStringLiteral("1256789").contains(first))
-        return false;
-    const bool twoThousands = first == QLatin1Char('5') || first == QLatin1Char('6');
-    const int year = twoDigits(code, 1) + (twoThousands ? 2000 : 1900);
-    if (!QDate::isValid(year, twoDigits(code, 3), twoDigits(code, 5)))
-        return false;
-    static const char kWeights[] = "279146358279";
-    int sum = 0;
-    for (int i = 0; i < 12; ++i)
-        sum += code.at(i).digitValue() * (kWeights[i] - '0');
-    int r = sum % 11;
-    if (r == 10)
-        r = 1;
-    return code.at(12).digitValue() == r;
+    return code.isEmpty() ? acceptGol : IsValidPersonalCode(code);
 }
 
 QDate CnpField::NascutLa(const QString& code) {
-    if (code.size() <= 6)
-        return {};
-    const int yy = twoDigits(code, 1);
-    const int month = twoDigits(code, 3);
-    const int day = twoDigits(code, 5);
-    if (yy < 0 || month < 0 || day < 0)
-        return {};
-    const QChar first = code.at(0);
-    const bool twoThousands = first == QLatin1Char('5') || first == QLatin1Char('6');
-    const QDate date(yy + (twoThousands ? 2000 : 1900), month, day);
-    return date.isValid() ? date : QDate(1900, 1, 1);
+    return PersonalCodeBirthDate(code);
 }
 
 QString CnpField::Sex(const QString& code) {
-    if (code.isEmpty() || QStringLiteral("1579").contains(code.at(0)))
-        return QStringLiteral("masculin");
-    return QStringLiteral("feminin");
+    return PersonalCodeIsMasculine(code) ? QStringLiteral("masculin") : QStringLiteral("feminin");
 }
 
 }  // namespace tolvan

@@ -1,6 +1,7 @@
 #pragma once
 // A read-only field holding a personal numeric code (CNP, 13 digits). The program sets
-// the text and reads whether it is valid, the birth date and the sex.
+// the text and reads whether it is valid, the birth date and the sex, as the written
+// contract reads them (contracts/core/personal_code.h).
 
 #include <QDate>
 #include <QLineEdit>
