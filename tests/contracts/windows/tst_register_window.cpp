@@ -878,6 +878,7 @@ void TstRegisterWindow::twentyRowsOnALaptopScreen() {
                                   c.valoare = 1234567.8912;
                               });
     RegisterWindow& w = show();
+    QVERIFY(!QApplication::overrideCursor());  // the busy cursor of the reading is gone
     w.resize(1358, 736);
     QApplication::processEvents();
     auto* grid = w.findChild<QTableView*>("SMDBGrid1");

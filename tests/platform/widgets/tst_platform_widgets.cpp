@@ -6,7 +6,9 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMap>
 #include <QScreen>
+#include <QStyle>
 #include <QtTest>
 
 using namespace tolvan;
@@ -23,6 +25,10 @@ private slots:
     void gradientRunsFromFirstToSecondColour();
     void upperCaseValidatorUpperCasesTyping();
     void centerOnScreen();
+    void placedOnItsOwnerThenWhereTheUserLeftIt();
+    void neverLargerThanTheScreen_data();
+    void neverLargerThanTheScreen();
+    void passwordShowsStars();
 };
 
 void TstPlatformWidgets::balloonPointsAtTheControl() {
@@ -138,6 +144,84 @@ void TstPlatformWidgets::centerOnScreen() {
     const QPoint centre = window.screen()->availableGeometry().center();
     QVERIFY(qAbs(window.frameGeometry().center().x() - centre.x()) <= 2);
     QVERIFY(qAbs(window.frameGeometry().center().y() - centre.y()) <= 2);
+}
+
+// The first time a window opens centred on the window it is opened from; after the user moved
+// and resized it, it opens where and as large as it was left, each window under its own key.
+void TstPlatformWidgets::placedOnItsOwnerThenWhereTheUserLeftIt() {
+    QMap<QString, QString> kept;
+    setWindowPlacementStore({[&](const QString& key) { return kept.value(key); },
+                             [&](const QString& key, const QString& v) { kept[key] = v; }});
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    QWidget owner;
+    owner.setGeometry(area.left() + 10, area.top() + 10, 500, 400);
+    owner.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&owner));
+
+    QLabel window(QStringLiteral("x"));
+    window.setObjectName(QStringLiteral("Editor"));
+    window.resize(200, 100);
+    PlaceWindow(&window, &owner);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(qAbs(window.frameGeometry().center().x() - owner.frameGeometry().center().x()) <= 2);
+    QVERIFY(qAbs(window.frameGeometry().center().y() - owner.frameGeometry().center().y()) <= 2);
+
+    window.setGeometry(area.left() + 30, area.top() + 40, 250, 120);
+    window.hide();
+    QCOMPARE(kept.keys(), QStringList{QStringLiteral("FereastraEditor")});
+    PlaceWindow(&window, &owner);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QCOMPARE(window.geometry(), QRect(area.left() + 30, area.top() + 40, 250, 120));
+    window.hide();
+
+    // A place no screen shows any more (a second monitor taken away): centred again.
+    kept[QStringLiteral("FereastraEditor")] = QStringLiteral("20000,20000,250,120");
+    PlaceWindow(&window, &owner);
+    QVERIFY(qAbs(window.frameGeometry().center().x() - owner.frameGeometry().center().x()) <= 2);
+    // Unreadable values are ignored the same way.
+    kept[QStringLiteral("FereastraEditor")] = QStringLiteral("30,x,250,120");
+    PlaceWindow(&window, &owner);
+    QVERIFY(qAbs(window.frameGeometry().center().x() - owner.frameGeometry().center().x()) <= 2);
+    setWindowPlacementStore({});
+}
+
+void TstPlatformWidgets::neverLargerThanTheScreen_data() {
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QPoint>("offset");  // from the free area's top left corner
+    QTest::newRow("taller than the screen") << QSize(300, 5000) << QPoint(0, 0);
+    QTest::newRow("wider than the screen") << QSize(5000, 300) << QPoint(0, 0);
+    QTest::newRow("below the bottom edge") << QSize(300, 300) << QPoint(100, 4000);
+    QTest::newRow("left of the screen") << QSize(300, 300) << QPoint(-2000, 10);
+}
+
+// Whatever size and place a window asks for, all of it (its bottom buttons too) is on the
+// screen's free area.
+void TstPlatformWidgets::neverLargerThanTheScreen() {
+    QFETCH(QSize, size);
+    QFETCH(QPoint, offset);
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    QWidget window;
+    window.setMinimumSize(200, 200);
+    window.setGeometry(QRect(area.topLeft() + offset, size));
+    FitToScreen(&window);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY2(area.contains(window.frameGeometry()),
+             qPrintable(QStringLiteral("%1,%2 %3x%4")
+                            .arg(window.frameGeometry().x())
+                            .arg(window.frameGeometry().y())
+                            .arg(window.frameGeometry().width())
+                            .arg(window.frameGeometry().height())));
+}
+
+void TstPlatformWidgets::passwordShowsStars() {
+    QLineEdit edit;
+    SetPasswordEcho(&edit);
+    QCOMPARE(edit.echoMode(), QLineEdit::Password);
+    QCOMPARE(edit.style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr, &edit),
+             int('*'));
 }
 
 QTEST_MAIN(TstPlatformWidgets)

@@ -11,6 +11,7 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -24,6 +25,7 @@ private slots:
     void init();
     void cleanup();
     void captionAndLockedState();
+    void wholeFrameAlongTheTopAndEvenIcons();
     void loginWithoutPassword();
     void login_data();
     void login();
@@ -231,6 +233,25 @@ void TestToolbar::closingAsksForTheAutomaticBackup() {
     }
     QCOMPARE(toolbar.backupRequested(), requested);
     QVERIFY(!QFile::exists(appState().programFolder + "/Pop3.pdf"));
+}
+
+// The toolbar spans the screen's free area along its top, and its buttons' pictures are all of
+// one size, so their labels stand on one line.
+void TestToolbar::wholeFrameAlongTheTopAndEvenIcons() {
+    ToolbarWindow toolbar;
+    toolbar.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&toolbar));
+    QApplication::processEvents();
+    const QRect area = toolbar.screen()->availableGeometry();
+    QCOMPARE(toolbar.frameGeometry().topLeft(), area.topLeft());
+    QCOMPARE(toolbar.frameGeometry().width(), area.width());
+    const QList<QToolButton*> buttons = toolbar.findChildren<QToolButton*>();
+    QVERIFY(buttons.size() >= 5);
+    for (QToolButton* b : buttons) {
+        QCOMPARE(b->icon().availableSizes(), QList<QSize>{b->iconSize()});
+        QCOMPARE(b->iconSize(), buttons.first()->iconSize());
+    }
+    toolbar.hide();
 }
 
 QTEST_MAIN(TestToolbar)
