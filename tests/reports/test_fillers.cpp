@@ -622,11 +622,18 @@ TEST_F(Fillers, modelSavesToFirstFreeRapFileAndShowsIt) {
     ASSERT_TRUE(rap0.open(QIODevice::ReadOnly));
     EXPECT_EQ(rap0.readAll(), "old");
 
-    // The next report reuses Rap1 (nothing holds it); a failure to show it is reported.
+    // The next report leaves Rap1, shown a moment ago and perhaps still loading in the
+    // spreadsheet program, and takes Rap2; a failure to show it is reported.
     ASSERT_TRUE(model.OpenTemplate(m_template));
     ui.openDocumentSucceeds = false;
     EXPECT_FALSE(model.SaveAndShow());
-    EXPECT_TRUE(model.errorString().contains("Rap1.xls")) << model.errorString().toStdString();
+    EXPECT_TRUE(model.errorString().contains("Rap2.xls")) << model.errorString().toStdString();
+    EXPECT_EQ(readWithXlrd(path(QStringLiteral("Rap1.xls"))).value("Raport!B7"), "ION POPESCU");
+    // Rap2 was not shown, so nothing keeps its name from the next report.
+    ASSERT_TRUE(model.OpenTemplate(m_template));
+    ui.openDocumentSucceeds = true;
+    ASSERT_TRUE(model.SaveAndShow()) << model.errorString().toStdString();
+    EXPECT_EQ(model.OutputFile(), path(QStringLiteral("Rap2.xls")));
 }
 
 TEST_F(Fillers, exportChoosesXlsTmpAtOpenAndShowsOnlyWhenAsked) {

@@ -111,6 +111,8 @@ QString fillDocument(const QByteArray& templateBytes, const QString& templateNam
 
 void open(DocumentResult& r) {
     r.opened = interaction().openDocument(r.path);
+    if (r.opened)
+        NoteFileShown(r.path);
 }
 
 }  // namespace

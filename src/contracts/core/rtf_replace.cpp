@@ -554,7 +554,10 @@ bool TRTFReplace::OpenDocument() {
     const QFileInfo info(m_dest);
     if (m_dest.isEmpty() || !m_dest.contains(u'/') || !info.isFile())
         return false;
-    return interaction().openDocument(info.absoluteFilePath());
+    if (!interaction().openDocument(info.absoluteFilePath()))
+        return false;
+    NoteFileShown(info.absoluteFilePath());
+    return true;
 }
 
 }  // namespace tolvan

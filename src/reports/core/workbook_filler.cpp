@@ -107,8 +107,10 @@ bool WorkbookFiller::saveNew(const QString& path) {
 }
 
 bool WorkbookFiller::showOutput() {
-    if (interaction().openDocument(m_outputFile))
+    if (interaction().openDocument(m_outputFile)) {
+        NoteFileShown(m_outputFile);
         return true;
+    }
     m_error = QStringLiteral("Raportul a fost salvat in %1, dar nu a putut fi deschis.")
                   .arg(m_outputFile);
     return false;

@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMutex>
+#include <QSet>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -42,6 +44,18 @@ bool openInOfficeSuite(const QFileInfo& info) {
     return QFileInfo::exists(info.path() + QStringLiteral("/.~lock.") + info.fileName() + u'#');
 }
 
+QMutex shownFilesMutex;
+
+QSet<QString>& shownFiles() {
+    static QSet<QString> files;
+    return files;
+}
+
+bool wasShown(const QFileInfo& info) {
+    const QMutexLocker lock(&shownFilesMutex);
+    return shownFiles().contains(QDir::cleanPath(info.absoluteFilePath()));
+}
+
 }  // namespace
 
 bool FileInUse(const QString& path) {
@@ -64,19 +78,36 @@ QString NewWorkFolder(const QString& name) {
     return {};
 }
 
+void NoteFileShown(const QString& path) {
+    const QString file = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    const QMutexLocker lock(&shownFilesMutex);
+    shownFiles().insert(file);
+}
+
 QString FreeNumberedFileName(const QString& name, const QString& extension) {
     const QString base = appState().programFolder;
     if (base.isEmpty())
         return {};
-    for (int n = 0; n < 1000; ++n) {
-        const QString file = base + u'/' + name + QString::number(n) + extension;
-        const QFileInfo info(file);
-        if (!info.exists() && !info.isSymLink())
-            return file;
-        if (info.isDir() || FileInUse(file))
-            continue;
-        if (QFile::remove(file))
-            return file;
+    // The files shown in this run are passed over first; a long session that has shown one
+    // of every name reuses those nothing else holds rather than running out of names.
+    bool passedOverShown = false;
+    for (const bool passShown : {true, false}) {
+        if (!passShown && !passedOverShown)
+            break;
+        for (int n = 0; n < 1000; ++n) {
+            const QString file = base + u'/' + name + QString::number(n) + extension;
+            const QFileInfo info(file);
+            if (!info.exists() && !info.isSymLink())
+                return file;
+            if (info.isDir() || FileInUse(file))
+                continue;
+            if (passShown && wasShown(info)) {
+                passedOverShown = true;
+                continue;
+            }
+            if (QFile::remove(file))
+                return file;
+        }
     }
     return {};
 }

@@ -10,15 +10,21 @@ namespace tolvan {
 // missing parents; empty text when none could be used.
 QString NewWorkFolder(const QString& name);
 
-// appState().programFolder + "/" + name + n + extension for the first n in 0 .. 999 whose
-// file is absent or is a stale file that could be deleted (it is deleted). A file counts as
-// in use when another process holds a lock on it (fcntl or flock), the office suite's
-// ".~lock.<name>#" file lies beside it, or it cannot be removed.
-// Empty text when all are in use. The file is not created.
 // True when another process holds a lock on the file or the office suite has it open.
 bool FileInUse(const QString& path);
 
+// appState().programFolder + "/" + name + n + extension for the first n in 0 .. 999 whose
+// file is absent or is a stale file that could be deleted (it is deleted). A file counts as
+// in use when another process holds a lock on it (fcntl or flock), the office suite's
+// ".~lock.<name>#" file lies beside it, it cannot be removed, or it was shown to the user in
+// this run (NoteFileShown); a shown file is taken again only when every other name is in use.
+// Empty text when all are in use. The file is not created.
 QString FreeNumberedFileName(const QString& name, const QString& extension);
+
+// Remembers a file handed to the user's program. The office suite writes its lock file only
+// once the document has loaded, seconds later, and other programs write none, so a report
+// made right after another must not take the name of the one just shown.
+void NoteFileShown(const QString& path);
 
 // Copies source to destination (replacing it) and erases the source; works across file
 // systems. False when anything fails; the source is then kept and no partial destination

@@ -225,6 +225,35 @@ TEST_F(Exports, ParcelsOfOneContractOrAMessageWhenThereAreNone) {
     EXPECT_EQ(book.value("Parcele!A8"), "TOTAL");
 }
 
+// "Tabel Nominal" then "Export in Excel" as the register's buttons run them: the second
+// workbook never takes the name of the first, shown a moment before (the spreadsheet program
+// may not have marked it yet), nor that of a workbook the office suite holds open.
+TEST_F(Exports, ReportsShownOneAfterAnotherKeepTheirOwnFiles) {
+    const Contract a = put(contract(1, "POPA ION", 12, "", {2015, 3, 1}, {2020, 3, 1}, 4.25));
+    const QString rap0 = dir.path() + "/Rap0.xls";
+    const QString rap1 = dir.path() + "/Rap1.xls";
+
+    NominalTable({a});
+    ExportContracts({a}, "PRIMARIA COMUNEI TEST", "* indiferent *");
+    EXPECT_TRUE(user->messages.isEmpty());
+    EXPECT_EQ(user->openedDocuments, (QStringList{rap0, rap1}));
+    EXPECT_TRUE(readWithXlrd(rap0).has("TabelNominal!B9"));
+    EXPECT_EQ(readWithXlrd(rap1).value("Raport!A1"), "PRIMARIA COMUNEI TEST");
+
+    // A workbook of an earlier run, open in the office suite (its lock file beside it).
+    const QString rap2 = dir.path() + "/Rap2.xls";
+    for (const QString& name : {rap2, dir.path() + "/.~lock.Rap2.xls#"}) {
+        QFile f(name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("open");
+    }
+    NominalTable({a});
+    EXPECT_EQ(user->openedDocuments.last(), dir.path() + "/Rap3.xls");
+    QFile held(rap2);
+    ASSERT_TRUE(held.open(QIODevice::ReadOnly));
+    EXPECT_EQ(held.readAll(), "open");
+}
+
 TEST_F(Exports, AreaCheckShowsEveryContractAndTheParcelsWithoutOne) {
     put(contract(1, "ALBU ANA", 1, "", {2015, 3, 1}, {2020, 3, 1}, 4.25));    // matches
     put(contract(2, "BALAN DAN", 2, "", {2016, 3, 1}, {2021, 3, 1}, 5));      // 3 in parcels

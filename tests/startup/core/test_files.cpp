@@ -118,6 +118,37 @@ TEST_F(FilesTest, FreeNumberedFileNameSkipsFilesInUse) {
     EXPECT_EQ(FreeNumberedFileName("Out", ".xls"), prog + "/Out1.xls");
 }
 
+TEST_F(FilesTest, FreeNumberedFileNamePassesOverFilesShownInThisRun) {
+    const QString prog = appState().programFolder;
+    // Shown a moment ago: the spreadsheet program may still be loading it, without its lock
+    // file yet.
+    putBytes(prog + "/Rap0.xls", "shown");
+    NoteFileShown(prog + "/Rap0.xls");
+    EXPECT_EQ(FreeNumberedFileName("Rap", ".xls"), prog + "/Rap1.xls");
+    EXPECT_EQ(fileBytes(prog + "/Rap0.xls"), QByteArray("shown"));
+    // The same file under a path written another way.
+    putBytes(prog + "/Rap1.xls", "shown too");
+    NoteFileShown(prog + "/Temp/../Rap1.xls");
+    EXPECT_EQ(FreeNumberedFileName("Rap", ".xls"), prog + "/Rap2.xls");
+
+    // Once the file is gone its name is free again.
+    ASSERT_TRUE(QFile::remove(prog + "/Rap0.xls"));
+    EXPECT_EQ(FreeNumberedFileName("Rap", ".xls"), prog + "/Rap0.xls");
+
+    // With every other name in use, a shown file nothing holds is taken rather than none;
+    // one the office suite holds is not.
+    for (int n = 1; n < 1000; ++n)
+        ASSERT_TRUE(QDir().mkpath(prog + "/R" + QString::number(n) + ".xls"));
+    putBytes(prog + "/R0.xls", "shown long ago");
+    NoteFileShown(prog + "/R0.xls");
+    putBytes(prog + "/.~lock.R0.xls#", "user");
+    EXPECT_EQ(FreeNumberedFileName("R", ".xls"), QString());
+    EXPECT_TRUE(QFileInfo::exists(prog + "/R0.xls"));
+    ASSERT_TRUE(QFile::remove(prog + "/.~lock.R0.xls#"));
+    EXPECT_EQ(FreeNumberedFileName("R", ".xls"), prog + "/R0.xls");
+    EXPECT_FALSE(QFileInfo::exists(prog + "/R0.xls"));
+}
+
 TEST_F(FilesTest, FreeNumberedFileNameEmptyWhenAllThousandAreInUse) {
     const QString prog = appState().programFolder;
     for (int n = 0; n < 1000; ++n)
