@@ -452,37 +452,28 @@ RtfResult<QByteArray> fillRtf(const QByteArray& templateBytes, RtfReplacements& 
     return {std::move(out), {}};
 }
 
-// --- TRTFReplace -------------------------------------------------------------------
+// --- RtfFiller -------------------------------------------------------------------
 
-void TRTFReplace::setRTFDest(const QString& path) {
+void RtfFiller::setRTFDest(const QString& path) {
     m_dest = path;
     m_template.reset();
 }
 
-bool TRTFReplace::fail(const QString& file, qint64 offset, const QString& message) {
+bool RtfFiller::fail(const QString& file, qint64 offset, const QString& message) {
     m_error = {file, offset, message};
     return false;
 }
 
-bool TRTFReplace::ChooseFreeDest(const QString& base) {
-    for (int n = 0; n < 100; ++n) {
-        const QString name = base + QString::number(n) + QStringLiteral(".rtf");
-        const QFileInfo info(name);
-        if (!info.exists() && !info.isSymLink()) {
-            setRTFDest(name);
-            return true;
-        }
-        if (info.isDir() || FileInUse(name))
-            continue;
-        if (QFile::remove(name)) {
-            setRTFDest(name);
-            return true;
-        }
-    }
-    return fail(base, -1, QStringLiteral("toate cele 100 de documente numerotate sunt deschise"));
+bool RtfFiller::ChooseFreeDest(const QString& base) {
+    const QString name = FreeNumberedPath(base, QStringLiteral(".rtf"), 100);
+    if (name.isEmpty())
+        return fail(base, -1,
+                    QStringLiteral("toate cele 100 de documente numerotate sunt deschise"));
+    setRTFDest(name);
+    return true;
 }
 
-bool TRTFReplace::BeginDocument() {
+bool RtfFiller::BeginDocument() {
     m_template.reset();
     m_replacements.clear();
     if (m_source.isEmpty() || !QFileInfo(m_source).isFile())
@@ -514,11 +505,11 @@ bool TRTFReplace::BeginDocument() {
     return true;
 }
 
-void TRTFReplace::AddReplacement(const QString& placeholder, const QString& value) {
+void RtfFiller::AddReplacement(const QString& placeholder, const QString& value) {
     m_replacements.add(placeholder, value);
 }
 
-bool TRTFReplace::appendToDest(const QByteArray& bytes) {
+bool RtfFiller::appendToDest(const QByteArray& bytes) {
     QString error;
     if (!files::appendToFile(m_dest, bytes, &error)) {
         // A half-written document must not be mistaken for a finished one; a link put in
@@ -531,7 +522,7 @@ bool TRTFReplace::appendToDest(const QByteArray& bytes) {
     return true;
 }
 
-bool TRTFReplace::WriteBody() {
+bool RtfFiller::WriteBody() {
     if (!m_template) {
         m_replacements.clear();
         return fail(fileLabel(m_dest), -1, QStringLiteral("documentul nu a fost inceput"));
@@ -541,7 +532,7 @@ bool TRTFReplace::WriteBody() {
     return appendToDest(body);
 }
 
-bool TRTFReplace::FinishDocument() {
+bool RtfFiller::FinishDocument() {
     m_replacements.clear();
     if (!m_template)
         return fail(fileLabel(m_dest), -1, QStringLiteral("documentul nu a fost inceput"));
@@ -550,7 +541,7 @@ bool TRTFReplace::FinishDocument() {
     return ok;
 }
 
-bool TRTFReplace::OpenDocument() {
+bool RtfFiller::OpenDocument() {
     const QFileInfo info(m_dest);
     if (m_dest.isEmpty() || !m_dest.contains(u'/') || !info.isFile())
         return false;

@@ -10,7 +10,7 @@
 //   3. a table row carries the tag "\irow" + its index (used by ReplicateRtfRows).
 //
 // Usage, one document at a time:
-//   TRTFReplace rtf;
+//   RtfFiller rtf;
 //   rtf.setRTFSursa(templatePath);
 //   if (!rtf.ChooseFreeDest(programFolder + "/DP")) ...
 //   if (!rtf.BeginDocument()) show(rtf.lastError().text());
@@ -72,7 +72,7 @@ int rtfBraceDelta(const QByteArray& line);
 //   gets its value in upper case; "[DL]" never does;
 // - an empty value prints as ".........." (ten dots);
 // - a placeholder added k times in a row makes a line holding it come out k times (see
-//   TRTFReplace::WriteBody), the i-th copy with the i-th value; successive occurrences in
+//   RtfFiller::WriteBody), the i-th copy with the i-th value; successive occurrences in
 //   one line take successive values;
 // - a placeholder without a value stays as typed.
 class RtfReplacements {
@@ -138,7 +138,7 @@ RtfResult<QByteArray> fillRtf(const QByteArray& templateBytes, RtfReplacements& 
 // The filler of the windows that print documents: the source template and the output file,
 // the replacement list, and the steps of one document. Each step opens and closes its
 // files, so the document is complete on disk when FinishDocument returns.
-class TRTFReplace {
+class RtfFiller {
 public:
     const QString& RTFSursa() const { return m_source; }
     void setRTFSursa(const QString& path) { m_source = path; }
@@ -146,8 +146,8 @@ public:
     void setRTFDest(const QString& path);
 
     // RTFDest := base + n + ".rtf" for the first n in 0..99 whose file is absent, or is a
-    // stale output not open in another program and could be deleted (it is deleted).
-    // False when all hundred are in use.
+    // stale output not open in another program and could be deleted (it is deleted), by the
+    // rules of FreeNumberedFileName. False when all hundred are in use.
     bool ChooseFreeDest(const QString& base);
 
     // Creates RTFDest with the template's header and clears the replacement list. False,

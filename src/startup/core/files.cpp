@@ -85,17 +85,21 @@ void NoteFileShown(const QString& path) {
 }
 
 QString FreeNumberedFileName(const QString& name, const QString& extension) {
-    const QString base = appState().programFolder;
-    if (base.isEmpty())
+    const QString folder = appState().programFolder;
+    if (folder.isEmpty())
         return {};
+    return FreeNumberedPath(folder + u'/' + name, extension, 1000);
+}
+
+QString FreeNumberedPath(const QString& base, const QString& extension, int count) {
     // The files shown in this run are passed over first; a long session that has shown one
     // of every name reuses those nothing else holds rather than running out of names.
     bool passedOverShown = false;
     for (const bool passShown : {true, false}) {
         if (!passShown && !passedOverShown)
             break;
-        for (int n = 0; n < 1000; ++n) {
-            const QString file = base + u'/' + name + QString::number(n) + extension;
+        for (int n = 0; n < count; ++n) {
+            const QString file = base + QString::number(n) + extension;
             const QFileInfo info(file);
             if (!info.exists() && !info.isSymLink())
                 return file;

@@ -20,6 +20,8 @@ bool FileInUse(const QString& path);
 // this run (NoteFileShown); a shown file is taken again only when every other name is in use.
 // Empty text when all are in use. The file is not created.
 QString FreeNumberedFileName(const QString& name, const QString& extension);
+// The same for base + n + extension, n in 0 .. count - 1, in any folder.
+QString FreeNumberedPath(const QString& base, const QString& extension, int count);
 
 // Remembers a file handed to the user's program. The office suite writes its lock file only
 // once the document has loaded, seconds later, and other programs write none, so a report

@@ -42,7 +42,7 @@ const QList<Parcel> kParcels = {
 };
 
 // The registration a written contract makes, for a lease or a use agreement.
-void registerContract(TRTFReplace& rtf, bool lease) {
+void registerContract(RtfFiller& rtf, bool lease) {
     const QList<std::pair<QString, QString>> contract = {
         {"IDCON", "17"},
         {"TIPCON", lease ? "ARENDA" : "UTILIZARE"},
@@ -111,7 +111,7 @@ void registerContract(TRTFReplace& rtf, bool lease) {
     rtf.AddReplacement("[DURATA]", "5 (" + NumberToWords("5", 1) + ") ani");
 }
 
-void registerSaleRequest(TRTFReplace& rtf) {
+void registerSaleRequest(RtfFiller& rtf) {
     const Parcel& p = kParcels[0];
     const QList<std::pair<QString, QString>> values = {{"JUDET", "Iasi"},
                                                        {"LOCALIT", kLocality},
@@ -143,7 +143,7 @@ void registerSaleRequest(TRTFReplace& rtf) {
     for (const auto& [name, value] : values) rtf.AddReplacement('[' + name + ']', value);
 }
 
-void registerPaymentOrder(TRTFReplace& rtf) {
+void registerPaymentOrder(RtfFiller& rtf) {
     const QList<std::pair<QString, QString>> values = {
         {"ARENDAS", "SC AGROSERV SRL"},
         {"NRP", "58"},
@@ -164,7 +164,7 @@ protected:
 
     // Fills one template; `parcels` > 0 first repeats the parcel row in a private copy.
     QString fill(const QString& templ, const QString& out, int parcels,
-                 void (*registerAll)(TRTFReplace&)) {
+                 void (*registerAll)(RtfFiller&)) {
         QString source = templ.contains('/') ? templ : shippedTemplate(templ);
         if (parcels > 0) {
             const QString copy = dir.filePath("ModCon0.rtf");
@@ -175,7 +175,7 @@ protected:
                 << error.text().toStdString();
             source = copy;
         }
-        TRTFReplace rtf;
+        RtfFiller rtf;
         rtf.setRTFSursa(source);
         rtf.setRTFDest(dir.filePath(out + ".rtf"));
         EXPECT_TRUE(rtf.BeginDocument()) << rtf.lastError().text().toStdString();
@@ -186,8 +186,8 @@ protected:
     }
 
     QString fillAll() {
-        fill("ModCon3.rtf", "C17", 3, [](TRTFReplace& r) { registerContract(r, true); });
-        fill("ModCon4.rtf", "C18", 3, [](TRTFReplace& r) { registerContract(r, false); });
+        fill("ModCon3.rtf", "C17", 3, [](RtfFiller& r) { registerContract(r, true); });
+        fill("ModCon4.rtf", "C18", 3, [](RtfFiller& r) { registerContract(r, false); });
         fill("COf.rtf", "COF0", 0, registerSaleRequest);
         fill("DispPlata.rtf", "DP0", 0, registerPaymentOrder);
         return dir.path();
@@ -257,7 +257,7 @@ TEST_F(ShippedTemplates, OfficeSuiteReadsTheDocuments) {
         runSoffice(profile, "rtf:Rich Text Format", saved, {shippedTemplate("ModCon3.rtf")});
     ASSERT_TRUE(QFile::exists(saved + "/ModCon3.rtf")) << said.toStdString();
     ASSERT_FALSE(readFile(saved + "/ModCon3.rtf").contains("\\irow"));
-    fill(saved + "/ModCon3.rtf", "C19", 3, [](TRTFReplace& r) { registerContract(r, true); });
+    fill(saved + "/ModCon3.rtf", "C19", 3, [](RtfFiller& r) { registerContract(r, true); });
 
     const QStringList outputs = kOutputs + QStringList{"C19"};
     QStringList files;

@@ -4,6 +4,7 @@
 #include "contracts/core/rtf_replace.h"
 
 #include "contracts/rtf/rtf_fixtures.h"
+#include "startup/core/files.h"
 #include "support/scripted_interaction.h"
 
 #include <QDir>
@@ -229,7 +230,7 @@ TEST_P(BadTemplate, NoDocument) {
     ASSERT_TRUE(writeFile(source, c.bytes));
     test::ScriptedInteraction ui;
 
-    TRTFReplace rtf;
+    RtfFiller rtf;
     rtf.setRTFSursa(source);
     ASSERT_TRUE(rtf.ChooseFreeDest(dir.filePath("DP")));
     EXPECT_FALSE(rtf.BeginDocument());
@@ -262,9 +263,9 @@ INSTANTIATE_TEST_SUITE_P(
                 "text dupa sfarsitul"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(TRTFReplace, MissingTemplateAndStepsOutOfOrder) {
+TEST(RtfFiller, MissingTemplateAndStepsOutOfOrder) {
     QTemporaryDir dir;
-    TRTFReplace rtf;
+    RtfFiller rtf;
     rtf.setRTFSursa(dir.filePath("absent.rtf"));
     rtf.setRTFDest(dir.filePath("out.rtf"));
     EXPECT_FALSE(rtf.BeginDocument());
@@ -288,22 +289,22 @@ TEST(TRTFReplace, MissingTemplateAndStepsOutOfOrder) {
     EXPECT_EQ(readFile(dir.filePath("out.rtf")), done);
 }
 
-TEST(TRTFReplace, OutputNamedAsTheTemplateIsRefused) {
+TEST(RtfFiller, OutputNamedAsTheTemplateIsRefused) {
     QTemporaryDir dir;
     const QByteArray bytes = rtfDocument({"\\pard [X]"});
     const QString path = dir.filePath("ModCon3.rtf");
     ASSERT_TRUE(writeFile(path, bytes));
-    TRTFReplace rtf;
+    RtfFiller rtf;
     rtf.setRTFSursa(path);
     rtf.setRTFDest(dir.path() + "/./ModCon3.rtf");
     EXPECT_FALSE(rtf.BeginDocument());
     EXPECT_EQ(readFile(path), bytes);
 }
 
-TEST(TRTFReplace, StepsStopWhenTheOutputCannotBeWritten) {
+TEST(RtfFiller, StepsStopWhenTheOutputCannotBeWritten) {
     QTemporaryDir dir;
     ASSERT_TRUE(writeFile(dir.filePath("T.rtf"), rtfDocument({"\\pard [X]"})));
-    TRTFReplace rtf;
+    RtfFiller rtf;
     rtf.setRTFSursa(dir.filePath("T.rtf"));
     rtf.setRTFDest(dir.filePath("out.rtf"));
     ASSERT_TRUE(rtf.BeginDocument());
@@ -317,14 +318,14 @@ TEST(TRTFReplace, StepsStopWhenTheOutputCannotBeWritten) {
     EXPECT_TRUE(ui.openedDocuments.isEmpty());
 }
 
-TEST(TRTFReplace, OneDocumentOnDisk) {
+TEST(RtfFiller, OneDocumentOnDisk) {
     QTemporaryDir dir;
     const QString source = dir.filePath("DispPlata.rtf");
     ASSERT_TRUE(
         writeFile(source, rtfDocument({"\\pard Nr. [NrP] [ARENDATOR]\\par", "\\pard [Scop]\\par"},
                                       "{\\rtf1\\ansi\r\n{\\fonttbl{\\f0 A;}}")));
     test::ScriptedInteraction ui;
-    TRTFReplace rtf;
+    RtfFiller rtf;
     rtf.setRTFSursa(source);
     ASSERT_TRUE(rtf.ChooseFreeDest(dir.filePath("DP")));
     EXPECT_EQ(rtf.RTFDest(), dir.filePath("DP0.rtf"));
@@ -345,10 +346,10 @@ TEST(TRTFReplace, OneDocumentOnDisk) {
     EXPECT_EQ(ui.openedDocuments, QStringList{dir.filePath("DP0.rtf")});
 }
 
-TEST(TRTFReplace, OpenDocumentNeedsAnExistingFileWithAFolder) {
+TEST(RtfFiller, OpenDocumentNeedsAnExistingFileWithAFolder) {
     test::ScriptedInteraction ui;
     QTemporaryDir dir;
-    TRTFReplace rtf;
+    RtfFiller rtf;
     rtf.setRTFDest("DP0.rtf");
     EXPECT_FALSE(rtf.OpenDocument());
     rtf.setRTFDest(dir.filePath("DP0.rtf"));
@@ -356,10 +357,10 @@ TEST(TRTFReplace, OpenDocumentNeedsAnExistingFileWithAFolder) {
     EXPECT_TRUE(ui.openedDocuments.isEmpty());
 }
 
-TEST(TRTFReplace, ChooseFreeDestSkipsDocumentsInUse) {
+TEST(RtfFiller, ChooseFreeDestSkipsDocumentsInUse) {
     QTemporaryDir dir;
     const QString base = dir.filePath("DP");
-    TRTFReplace rtf;
+    RtfFiller rtf;
 
     // A stale output is deleted and its name reused.
     ASSERT_TRUE(writeFile(base + "0.rtf", "old"));
@@ -379,6 +380,14 @@ TEST(TRTFReplace, ChooseFreeDestSkipsDocumentsInUse) {
     EXPECT_EQ(readFile(base + "0.rtf"), "open");
     EXPECT_EQ(readFile(base + "1.rtf"), "locked");
     ::close(fd);
+
+    // Its lock given up, but shown to the user a moment ago (the word processor may not
+    // have written its lock file yet): skipped too.
+    ASSERT_TRUE(writeFile(base + "1.rtf", "shown"));
+    NoteFileShown(base + "1.rtf");
+    ASSERT_TRUE(rtf.ChooseFreeDest(base));
+    EXPECT_EQ(rtf.RTFDest(), base + "2.rtf");
+    EXPECT_EQ(readFile(base + "1.rtf"), "shown");
 
     // All hundred in use: no name, so no document.
     for (int n = 0; n < 100; ++n) {
