@@ -45,7 +45,7 @@ LoginDialog::LoginDialog(QWidget* parent)
     setFixedSize(280, sizeHint().height());
 }
 
-bool LoginDialog::InputQuery2(QString& text) {
+bool LoginDialog::askPassword(QString& text) {
     m_password->clear();
     m_password->setFocus();
     const bool confirmed = ExecOver(this, OwnerWindow(this)) == QDialog::Accepted;

@@ -16,7 +16,7 @@ public:
 
     // Clears the box, asks modally; true when confirmed ("&Verifica" or Enter), with
     // `text` as typed (case kept). Closing ("&Inchide", Esc) gives false.
-    bool InputQuery2(QString& text);
+    bool askPassword(QString& text);
 
 private:
     QLineEdit* m_password = nullptr;

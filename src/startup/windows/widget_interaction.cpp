@@ -84,32 +84,32 @@ std::optional<QString> chosen(const QString& path) {
 WidgetInteraction::WidgetInteraction() = default;
 WidgetInteraction::~WidgetInteraction() = default;
 
-MessageDialog& WidgetInteraction::erori() {
-    if (!m_erori)
-        m_erori = std::make_unique<MessageDialog>();
-    return *m_erori;
+MessageDialog& WidgetInteraction::messageDialog() {
+    if (!m_messageDialog)
+        m_messageDialog = std::make_unique<MessageDialog>();
+    return *m_messageDialog;
 }
 
-ProgressWindow& WidgetInteraction::contor() {
-    if (!m_contor)
-        m_contor = std::make_unique<ProgressWindow>();
-    return *m_contor;
+ProgressWindow& WidgetInteraction::progressWindow() {
+    if (!m_progressWindow)
+        m_progressWindow = std::make_unique<ProgressWindow>();
+    return *m_progressWindow;
 }
 
-LoginDialog& WidgetInteraction::form5() {
-    if (!m_form5)
-        m_form5 = std::make_unique<LoginDialog>();
-    return *m_form5;
+LoginDialog& WidgetInteraction::loginDialog() {
+    if (!m_loginDialog)
+        m_loginDialog = std::make_unique<LoginDialog>();
+    return *m_loginDialog;
 }
 
 int WidgetInteraction::message(const QString& title, const QString& text, int buttons, int kind) {
     // A message asked while another is open (from a timer, during a long operation) gets
     // a dialog of its own instead of re-entering the one on screen.
-    if (erori().isVisible()) {
+    if (messageDialog().isVisible()) {
         MessageDialog second;
         return second.Mesaj(title, text, buttons, kind);
     }
-    return erori().Mesaj(title, text, buttons, kind);
+    return messageDialog().Mesaj(title, text, buttons, kind);
 }
 
 std::optional<QString> WidgetInteraction::chooseOpenFile(const QString& title,
@@ -139,7 +139,7 @@ std::optional<QString> WidgetInteraction::inputText(const QString& title, const 
 
 std::optional<QString> WidgetInteraction::askAdministratorPassword() {
     QString text;
-    if (!form5().InputQuery2(text))
+    if (!loginDialog().askPassword(text))
         return std::nullopt;
     return text;
 }
@@ -170,23 +170,25 @@ bool WidgetInteraction::openDocument(const QString& path) {
 void WidgetInteraction::beep() { QApplication::beep(); }
 
 void WidgetInteraction::progressShow(const QString& description, int maximum) {
-    ProgressWindow& window = contor();
+    ProgressWindow& window = progressWindow();
     window.Descr()->setText(description);
     window.Bar()->setMaximum(maximum > 0 ? maximum : 100);
     window.ShowProgress();
 }
 
-void WidgetInteraction::progressStep() { contor().Step(); }
+void WidgetInteraction::progressStep() {
+    progressWindow().Step();
+}
 
 void WidgetInteraction::progressSetPosition(int position) {
-    QProgressBar* bar = contor().Bar();
+    QProgressBar* bar = progressWindow().Bar();
     bar->setValue(qBound(bar->minimum(), position, bar->maximum()));
     QCoreApplication::processEvents();
 }
 
 void WidgetInteraction::progressHide() {
-    if (m_contor)
-        m_contor->HideProgress();
+    if (m_progressWindow)
+        m_progressWindow->HideProgress();
 }
 
 }  // namespace tolvan

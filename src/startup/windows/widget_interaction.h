@@ -46,14 +46,14 @@ public:
     // the last one, so a document that opened nowhere can still be found).
     void setDocumentHandler(std::function<void(const QString& path)> handler);
 
-    MessageDialog& erori();
-    ProgressWindow& contor();
-    LoginDialog& form5();
+    MessageDialog& messageDialog();
+    ProgressWindow& progressWindow();
+    LoginDialog& loginDialog();
 
 private:
-    std::unique_ptr<MessageDialog> m_erori;
-    std::unique_ptr<ProgressWindow> m_contor;
-    std::unique_ptr<LoginDialog> m_form5;
+    std::unique_ptr<MessageDialog> m_messageDialog;
+    std::unique_ptr<ProgressWindow> m_progressWindow;
+    std::unique_ptr<LoginDialog> m_loginDialog;
     std::unique_ptr<InputBox> m_input;
     std::function<bool(const QUrl&)> m_opener;
     std::function<void(const QString&)> m_documentHandler;

@@ -74,7 +74,7 @@ int main(int argc, char** argv) {
         form5.reject();
     });
     QString typed;
-    form5.InputQuery2(typed);
+    form5.askPassword(typed);
     tolvan::NewPasswordDialog editPass;
     QTimer::singleShot(300, &editPass, [&editPass, folder] {
         editPass.grab().save(folder + QStringLiteral("/new_password_dialog.png"));

@@ -50,7 +50,7 @@ void TstPasswordPrompts::form5Texts() {
         QTest::keyClick(d, Qt::Key_Escape);
     });
     QString text;
-    form.InputQuery2(text);
+    form.askPassword(text);
     QCOMPARE(form.windowTitle(), QStringLiteral("Autentificare"));
     QCOMPARE(labels, (QStringList{"Introduceti parola", "&Verifica", "&Inchide"}));
     QCOMPARE(echo, QLineEdit::Password);
@@ -87,7 +87,7 @@ void TstPasswordPrompts::form5Answers() {
             QTest::keyClick(edit, Qt::Key_Escape);
     });
     QString text = QStringLiteral("stale");
-    QCOMPARE(form.InputQuery2(text), confirmed);
+    QCOMPARE(form.askPassword(text), confirmed);
     if (confirmed)
         QCOMPARE(text, typed);
 }
@@ -99,13 +99,13 @@ void TstPasswordPrompts::form5BoxClearedBeforeShowing() {
         QTest::keyClicks(box(d, "Parola"), QStringLiteral("secret"));
         QTest::keyClick(d, Qt::Key_Escape);
     });
-    form.InputQuery2(text);
+    form.askPassword(text);
     QString seen = QStringLiteral("not seen");
     onNextModal([&](QWidget* d) {
         seen = box(d, "Parola")->text();
         QTest::keyClick(d, Qt::Key_Escape);
     });
-    form.InputQuery2(text);
+    form.askPassword(text);
     QCOMPARE(seen, QString());
 }
 

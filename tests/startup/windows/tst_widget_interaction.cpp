@@ -69,7 +69,7 @@ void TstWidgetInteraction::progressThroughTheDoor() {
     QVERIFY(QTest::qWaitForWindowActive(&main));
     {
         ProgressScope progress(QStringLiteral("Arhivare..."), 4);
-        ProgressWindow& contor = m_interaction.contor();
+        ProgressWindow& contor = m_interaction.progressWindow();
         QVERIFY(contor.isVisible());
         QCOMPARE(contor.Descr()->text(), QStringLiteral("Arhivare..."));
         QCOMPARE(contor.Bar()->maximum(), 4);
@@ -82,12 +82,12 @@ void TstWidgetInteraction::progressThroughTheDoor() {
         progress.setPosition(1);
         QCOMPARE(contor.Bar()->value(), 1);
     }
-    QVERIFY(!m_interaction.contor().isVisible());
+    QVERIFY(!m_interaction.progressWindow().isVisible());
     QVERIFY(main.isEnabled());
 
     // No maximum given: the bar counts to 100.
     interaction().progressShow(QStringLiteral("Alt pas"), 0);
-    QCOMPARE(m_interaction.contor().Bar()->maximum(), 100);
+    QCOMPARE(m_interaction.progressWindow().Bar()->maximum(), 100);
     interaction().progressHide();
 }
 
