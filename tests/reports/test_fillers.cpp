@@ -623,11 +623,13 @@ TEST_F(Fillers, modelSavesToFirstFreeRapFileAndShowsIt) {
     EXPECT_EQ(rap0.readAll(), "old");
 
     // The next report leaves Rap1, shown a moment ago and perhaps still loading in the
-    // spreadsheet program, and takes Rap2; a failure to show it is reported.
+    // spreadsheet program, and takes Rap2. When no program opens it, the report is still
+    // saved: the interaction names the file to the user, once, and the filler adds no error.
     ASSERT_TRUE(model.OpenTemplate(m_template));
     ui.openDocumentSucceeds = false;
-    EXPECT_FALSE(model.SaveAndShow());
-    EXPECT_TRUE(model.errorString().contains("Rap2.xls")) << model.errorString().toStdString();
+    EXPECT_TRUE(model.SaveAndShow());
+    EXPECT_TRUE(model.errorString().isEmpty()) << model.errorString().toStdString();
+    EXPECT_EQ(model.OutputFile(), path(QStringLiteral("Rap2.xls")));
     EXPECT_EQ(readWithXlrd(path(QStringLiteral("Rap1.xls"))).value("Raport!B7"), "ION POPESCU");
     // Rap2 was not shown, so nothing keeps its name from the next report.
     ASSERT_TRUE(model.OpenTemplate(m_template));

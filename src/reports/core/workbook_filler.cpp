@@ -107,13 +107,11 @@ bool WorkbookFiller::saveNew(const QString& path) {
 }
 
 bool WorkbookFiller::showOutput() {
-    if (interaction().openDocument(m_outputFile)) {
+    // The report is saved either way; when no program opens it, the interaction has already
+    // named the file in full for the user, so a second message would only repeat it.
+    if (interaction().openDocument(m_outputFile))
         NoteFileShown(m_outputFile);
-        return true;
-    }
-    m_error = QStringLiteral("Raportul a fost salvat in %1, dar nu a putut fi deschis.")
-                  .arg(m_outputFile);
-    return false;
+    return true;
 }
 
 }  // namespace tolvan

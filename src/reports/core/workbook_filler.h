@@ -68,7 +68,7 @@ protected:
     // Saves to `path` (never over an existing file: false, the workbook stays open), makes
     // it the OutputFile and closes.
     bool saveNew(const QString& path);
-    // Opens the saved OutputFile for the user; false, naming the file, when that fails.
+    // Opens the saved OutputFile for the user (the interaction names it when nothing can).
     bool showOutput();
 
     xls::Workbook m_book;
