@@ -57,27 +57,7 @@ int main(int argc, char** argv) {
         c.supraft = 12;
         c.datacon = today.addMonths(-1);
     });
-    data.putParcel(1, 10, 1.25, [](Parcel& p) {
-        p.act = "TP 1234/1995";
-        p.tarladen = "LUNCA";
-        p.tarlanr = "T12";
-        p.parcnr = 40;
-        p.parcdet = "1";
-        p.aparcnr = 15;
-        p.acultnr = "2";
-        p.blocf = 1044;
-        p.nrcad = "401234";
-        p.cultura = "GRAU";
-        p.vecinn = "DRUM DE EXPLOATARE";
-        p.localit = "SACALAZ";
-        p.siruta = 157237;
-    });
-    data.putParcel(1, 11, 2.5033, [](Parcel& p) {
-        p.tarladen = "DEALUL MARE";
-        p.tarlanr = "T3";
-        p.parcnr = 7;
-        p.cultura = "PORUMB";
-    });
+    data.putSampleParcels();
     data.putParcel(2, 20, 1.5, [](Parcel& p) { p.tarlanr = "T12"; p.parcnr = 41; });
 
     QWidget toolbar;

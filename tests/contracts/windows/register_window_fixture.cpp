@@ -68,6 +68,30 @@ qint64 RegisterFolder::putContract(qint64 idcon, const QString& nume1,
     return idcon;
 }
 
+void RegisterFolder::putSampleParcels() {
+    putParcel(1, 10, 1.25, [](Parcel& p) {
+        p.act = "TP 1234/1995";
+        p.tarladen = "LUNCA";
+        p.tarlanr = "T12";
+        p.parcnr = 40;
+        p.parcdet = "1";
+        p.aparcnr = 15;
+        p.acultnr = "2";
+        p.blocf = 1044;
+        p.nrcad = "401234";
+        p.cultura = "GRAU";
+        p.vecinn = "DRUM DE EXPLOATARE";
+        p.localit = "SACALAZ";
+        p.siruta = 157237;
+    });
+    putParcel(1, 11, 2.5033, [](Parcel& p) {
+        p.tarladen = "DEALUL MARE";
+        p.tarlanr = "T3";
+        p.parcnr = 7;
+        p.cultura = "PORUMB";
+    });
+}
+
 qint64 RegisterFolder::putParcel(qint64 idcon, qint64 idparc, double supraf,
                                  const std::function<void(Parcel&)>& edit) {
     Parcel p;

@@ -33,6 +33,8 @@ public:
                        const std::function<void(Contract&)>& edit = {});
     qint64 putParcel(qint64 idcon, qint64 idparc, double supraf,
                      const std::function<void(Parcel&)>& edit = {});
+    // Two parcels of contract 1 with most columns filled, for the picture programs.
+    void putSampleParcels();
     qint64 count(const QString& table, const QString& where = {}, const QVariantList& params = {});
     QStringList logTexts();
     QVariant scalar(const QString& sql, const QVariantList& params = {});

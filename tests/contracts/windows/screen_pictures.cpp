@@ -90,22 +90,7 @@ void fillData(RegisterFolder& data) {
                 c.datacon = today.addDays(-i);
             });
     }
-    data.putParcel(1, 10, 1.25, [](Parcel& p) {
-        p.act = "TP 1234/1995";
-        p.tarladen = "LUNCA";
-        p.tarlanr = "T12";
-        p.parcnr = 40;
-        p.nrcad = "401234";
-        p.cultura = "GRAU";
-        p.vecinn = "DRUM DE EXPLOATARE";
-        p.localit = "SACALAZ";
-        p.siruta = 157237;
-    });
-    data.putParcel(1, 11, 2.5033, [](Parcel& p) {
-        p.tarladen = "DEALUL MARE";
-        p.tarlanr = "T3";
-        p.parcnr = 7;
-    });
+    data.putSampleParcels();
 }
 
 }  // namespace
