@@ -432,7 +432,7 @@ bool RegisterWindow::ShowRegister() {
         // The parcels get room for a few rows beside the lessor's details, the contracts the
         // rest: 20 rows and more on a 1366x768 laptop screen.
         m_splitterSet = true;
-        const int parcels = qMax(m_splitter->widget(1)->minimumSizeHint().height(), 180);
+        const int parcels = qMax(m_splitter->widget(1)->minimumSizeHint().height(), 163);
         m_splitter->setSizes({height() - parcels, parcels});
     }
     show();
