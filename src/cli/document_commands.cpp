@@ -6,8 +6,10 @@
 #include "contracts/core/contract_documents.h"
 #include "contracts/core/register.h"
 #include "platform/dbase/database.h"
+#include "platform/xls/workbook.h"
 #include "reports/core/contract_exports.h"
 #include "reports/core/data_check_reports.h"
+#include "reports/core/detailrow.h"
 #include "startup/core/appstate.h"
 
 #include <memory>
@@ -91,6 +93,17 @@ int exportCommand(const QStringList& args) {
     }
     if (what != QLatin1String("nominal") && what != QLatin1String("contracts"))
         return usageError(QStringLiteral("export"));
+    // Counted before anything is read: a register larger than a sheet is refused at once,
+    // not after every contract has been read into memory.
+    auto count = CountContracts(*db);
+    if (!count) {
+        err() << count.error().text() << Qt::endl;
+        return ExitRefused;
+    }
+    if (*count >= xls::Workbook::kMaxRows) {
+        err() << fill::tooManyRowsText(int(*count)) << Qt::endl;
+        return ExitRefused;
+    }
     // Every contract, in the register's own order.
     auto contracts = ReadContracts(*db);
     if (!contracts) {

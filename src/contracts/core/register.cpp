@@ -79,6 +79,13 @@ dbase::Result<QList<Contract>> ReadContracts(dbase::Database& db, const SqlCondi
     return list;
 }
 
+dbase::Result<qint64> CountContracts(dbase::Database& db) {
+    auto n = db.scalar(QStringLiteral("SELECT COUNT(*) FROM Contract"));
+    if (!n)
+        return n.error();
+    return n->toLongLong();
+}
+
 dbase::Result<Contract> ReadContract(dbase::Database& db, qint64 idcon) {
     auto r = db.query(QStringLiteral("SELECT * FROM Contract WHERE IDCON = ?"), {idcon});
     if (!r)

@@ -55,6 +55,8 @@ QString ContractOrderFor(const QString& column);
 
 // "SELECT * FROM Contract", the condition, then the ordering line.
 QString ContractListSql(const SqlCondition& filter, const QString& orderLine = kContractOrder);
+// Live contracts in the table, counted without reading them.
+dbase::Result<qint64> CountContracts(dbase::Database& db);
 dbase::Result<QList<Contract>> ReadContracts(dbase::Database& db, const SqlCondition& filter = {},
                                              const QString& orderLine = kContractOrder);
 // One contract; an error naming the id when there is none.

@@ -345,6 +345,21 @@ TEST_F(Exports, CommandLinePrintAndExport) {
     EXPECT_EQ(r.code, 1);
     EXPECT_EQ(run({"export", "bogus"}).code, 2);
     EXPECT_EQ(run({"export", "parcels", "--out", out("x.xls")}).code, 2);
+
+    // A register with more contracts than a sheet has rows: refused with the sheet's message
+    // on the count alone, before the contracts are read, and no file is left.
+    r = run({"sql", "--write",
+             "INSERT INTO Contract (IDCON, TIPCON, NRCON, NUME1) WITH RECURSIVE c(x) AS "
+             "(SELECT 10 UNION ALL SELECT x + 1 FROM c WHERE x < 65545) "
+             "SELECT x, 'ARENDA', x, 'NUME ' || x FROM c"});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    for (const QString& what : {"contracts", "nominal"}) {
+        r = run({"export", what, "--out", out("big-" + what + ".xls")});
+        EXPECT_EQ(r.code, 1) << what.toStdString();
+        EXPECT_TRUE(r.err.startsWith("Raportul nu incape in foaia de calcul: 65538 inregistrari"))
+            << r.err.toStdString();
+        EXPECT_FALSE(QFile::exists(out("big-" + what + ".xls")));
+    }
 }
 
 }  // namespace
