@@ -217,16 +217,19 @@ ContractValidation ValidateContract(dbase::Database& db, qint64 editedId, const 
     if (!c.jud1.isEmpty() && !countyList().contains(c.jud1))
         return refuse(QStringLiteral("Jud1"), QStringLiteral("Nu ati ales niciun judet!"));
     // A unit outside the list can only come from the command line. None chosen (as the
-    // editor shows a stored unit outside the list) keeps what the contract has.
+    // editor shows a stored unit or county outside its list) keeps what the contract has.
     if (!c.tipplata.isEmpty() && !paymentUnits().contains(c.tipplata))
         return refuse(QStringLiteral("TipPlata"), kWrongValue);
-    if (c.tipplata.isEmpty() && editedId != -1) {
+    if ((c.tipplata.isEmpty() || c.jud1.isEmpty()) && editedId != -1) {
         auto stored = ReadContract(db, editedId);
         if (!stored) {
             v.check = CheckResult::fail(errorText(stored.error()));
             return v;
         }
-        c.tipplata = stored->tipplata;
+        if (c.tipplata.isEmpty())
+            c.tipplata = stored->tipplata;
+        if (c.jud1.isEmpty())
+            c.jud1 = stored->jud1;
     }
 
     // 5 - 12.

@@ -5,6 +5,7 @@
 
 #include "contracts/core/contract_operations.h"
 #include "contracts/core/register.h"
+#include "startup/core/counties.h"
 #include "startup/core/settings.h"
 
 #include <QFile>
@@ -395,32 +396,40 @@ TEST_F(ContractChecks, NewContractKeepsTheRememberedLesseeCode) {
     EXPECT_EQ(QStringList({f->adresa2, f->loc2, f->jud2}), QStringList({"", "", ""}));
 }
 
-TEST_F(ContractChecks, ChangeWithNoUnitChosenKeepsTheStoredUnit) {
+// The editor shows a stored payment unit or lessor county outside its fixed list as nothing
+// chosen; a change then keeps what the contract has, and never blanks it.
+TEST_F(ContractChecks, ChangeWithNothingChosenInAFixedListKeepsTheStoredValue) {
     struct Case {
         const char* name;
         QString storedUnit;
         QString chosen;  // the editor's unit; empty: none selected
         QString expected;
+        QString storedCounty;
+        QString chosenCounty;
+        QString expectedCounty;
     };
     const QList<Case> cases = {
-        {"blank unit, none chosen", "", "", ""},
-        {"unit outside the list, none chosen", "GALBENI", "", "GALBENI"},
-        {"unit in lower case, none chosen", "kg/ha", "", "kg/ha"},
-        {"blank unit, one chosen", "", "EURO", "EURO"},
-        {"unit in the list, another chosen", "LEI", "USD", "USD"},
+        {"blank unit, none chosen", "", "", "", "", "", ""},
+        {"unit outside the list, none chosen", "GALBENI", "", "GALBENI", "ATLANTIDA", "", "ATLANTIDA"},
+        {"unit in lower case, none chosen", "kg/ha", "", "kg/ha", "alba", "", "alba"},
+        {"blank unit, one chosen", "", "EURO", "EURO", "", "SIBIU", "SIBIU"},
+        {"unit in the list, another chosen", "LEI", "USD", "USD", "ALBA", "CLUJ", "CLUJ"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(db->exec("DELETE FROM Contract"));
         Contract k = stored(4, validForm());
         k.tipplata = c.storedUnit;
+        k.jud1 = c.storedCounty;
         putContract(k);
         auto back = ReadContract(*db, 4);
         ASSERT_TRUE(back);
         ContractForm f = ContractFormFrom(*back);
         // A unit outside the list shows as none selected.
         EXPECT_EQ(f.tipPlata, paymentUnits().contains(c.storedUnit) ? c.storedUnit : QString());
+        EXPECT_EQ(f.jud1, countyList().contains(c.storedCounty) ? c.storedCounty : QString());
         f.tipPlata = c.chosen;
+        f.jud1 = c.chosenCounty;
         f.nume1 = "POPESCU IOAN";
         const ContractValidation v = ValidateContract(*db, 4, f, today);
         ASSERT_TRUE(v.check.accepted()) << v.check.field.toStdString() << ": "
@@ -429,6 +438,7 @@ TEST_F(ContractChecks, ChangeWithNoUnitChosenKeepsTheStoredUnit) {
         auto after = ReadContract(*db, 4);
         ASSERT_TRUE(after);
         EXPECT_EQ(after->tipplata, c.expected);
+        EXPECT_EQ(after->jud1, c.expectedCounty);
         EXPECT_EQ(after->nume1, "POPESCU IOAN");
     }
 }
