@@ -169,12 +169,12 @@ TEST_F(AdministrationTest, ServerPathConnectAndDisconnect) {
 TEST_F(AdministrationTest, BackupPath) {
     AdministrationValues v;
     // Folders nothing can be written in, whoever runs the test: a file chosen as the folder,
-    // and a folder whose test file's name is taken by a folder. Permissions stop only users.
+    // and a link to a folder that is gone. Permissions stop only users.
     const QString file = dir.path() + "/file.txt";
     QFile(file).open(QIODevice::WriteOnly);
-    const QString taken = dir.path() + "/taken";
-    QDir().mkpath(taken + "/test.txt");
-    QStringList unwritable = {file, taken};
+    const QString gone = dir.path() + "/gone";
+    QFile::link(dir.path() + "/nowhere", gone);
+    QStringList unwritable = {file, gone};
     if (geteuid() != 0) {
         const QString readOnly = dir.path() + "/readonly";
         QDir().mkpath(readOnly);
@@ -189,18 +189,25 @@ TEST_F(AdministrationTest, BackupPath) {
         EXPECT_EQ(script.lastMessage().title, "Stabilire cale salvari");
         EXPECT_EQ(ReadMachineSetting("CALESALVARI"), kept);
     }
-    EXPECT_TRUE(QFileInfo(taken + "/test.txt").isDir());
     script.folderAnswers.enqueue(dir.path() + "/missing/folder");
     EXPECT_FALSE(ChangeBackupPath(v));
     EXPECT_EQ(script.lastMessage().text, "Nu pot scrie in " + dir.path() +
                                              "/missing/folder !\rAlegeti alta cale, unde sa pot scrie!");
 
+    // The check of a good folder leaves nothing behind and touches no file of the user's.
     const QString good = dir.path() + "/good";
     QDir().mkpath(good);
+    QFile mine(good + "/test.txt");
+    ASSERT_TRUE(mine.open(QIODevice::WriteOnly));
+    mine.write("notes");
+    mine.close();
     script.folderAnswers.enqueue(good);
     EXPECT_TRUE(ChangeBackupPath(v));
     EXPECT_EQ(ReadMachineSetting("CALESALVARI"), good);
-    EXPECT_FALSE(QFile::exists(good + "/test.txt"));
+    EXPECT_EQ(QDir(good).entryList(QDir::Files | QDir::Hidden), QStringList{"test.txt"});
+    ASSERT_TRUE(mine.open(QIODevice::ReadOnly));
+    EXPECT_EQ(mine.readAll(), "notes");
+    mine.close();
     EXPECT_EQ(script.lastMessage().text, "Calea pentru Salvari Automate este acum \r" + good + ".");
 
     script.messageAnswers.enqueue(ResultYes);

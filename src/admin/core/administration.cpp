@@ -13,6 +13,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QTemporaryFile>
 #include <QFileInfo>
 #include <cmath>
 
@@ -180,8 +181,9 @@ bool ChangeBackupPath(AdministrationValues& values) {
     if (!chosen)
         return false;
     const QString folder = withoutTrailingSlash(*chosen);
-    QFile test(folder + QStringLiteral("/test.txt"));
-    if (!test.open(QIODevice::WriteOnly)) {
+    // A probe of its own name: a file of the user's in that folder is never touched.
+    QTemporaryFile test(folder + QStringLiteral("/test.XXXXXX.txt"));
+    if (!test.open()) {
         Mesaj(QStringLiteral("Stabilire cale salvari"),
               QStringLiteral("Nu pot scrie in ") + folder + QStringLiteral(" !") + QStringLiteral("\r") +
                   QStringLiteral("Alegeti alta cale, unde sa pot scrie!"),
