@@ -155,18 +155,6 @@ Status Database::commitOutcome(Status statementStatus) {
     return statementStatus;
 }
 
-QStringList Database::damageReports() const {
-    QStringList out;
-    for (const QString& name : tables()) {
-        auto t = Table::open(tablePath(name), Table::ReadOnly);
-        if (!t)
-            out.append(t.error().text());
-        else if (!(*t)->damage().isEmpty())
-            out.append(Error{tablePath(name), 4, (*t)->damage()}.text());
-    }
-    return out;
-}
-
 QStringList Database::tables() const {
     QStringList names;
     for (const auto& v : m_tables)

@@ -109,10 +109,6 @@ public:
     Result<QVariant> scalar(const QString& sql, const QVariantList& params = {});
     qint64 changes() const;  // rows changed by the last exec
 
-    // One line per attached table whose header disagrees with its file (read-only until
-    // repaired), naming the file.
-    QStringList damageReports() const;
-
     bool inTransaction() const;
     sqlite3* handle() const { return m_db; }
 

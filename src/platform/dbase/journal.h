@@ -62,8 +62,6 @@ public:
     Status commit();
     // Undoes whatever reached the table files in this transaction and releases the locks.
     Status rollback();
-    // Whether table files were written in the open transaction (a spill or a commit).
-    bool tablesTouched() const { return m_tablesTouched; }
     // A commit point that could not be written: the change is undone at the next reading, and
     // the statement that committed must report it. Returns and forgets it.
     std::optional<Error> takeCommitError();
@@ -71,7 +69,7 @@ public:
     // Test hook: the Nth write to a table or the journal from now on fails with EIO (0: off).
     static void failWriteAfter(int n);
 
-    int lockTimeoutMs() const { return m_lockTimeoutMs; }
+    // How long the writer and readers' locks are waited for (default 10 s).
     void setLockTimeoutMs(int ms) { m_lockTimeoutMs = ms; }
 
 private:
