@@ -13,8 +13,8 @@
 
 #include <QDir>
 #include <QFile>
-#include <QTemporaryFile>
 #include <QFileInfo>
+#include <QTemporaryFile>
 #include <cmath>
 
 namespace tolvan {

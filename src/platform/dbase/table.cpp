@@ -568,7 +568,6 @@ Status Table::journalImages(QByteArray& out) {
 }
 
 Status Table::writeStaged(bool final) {
-    const int L = m_header.recordLength;
     auto it = m_staged.begin();
     QByteArray run;
     while (it != m_staged.end()) {
@@ -588,7 +587,6 @@ Status Table::writeStaged(bool final) {
             m_fileEnd = last + 1;
         it = next;
     }
-    Q_UNUSED(L);
     m_staged.clear();
     m_stagedBytes = 0;
     if (!final || m_txPublished)
