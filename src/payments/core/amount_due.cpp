@@ -1,0 +1,163 @@
+#include "payments/core/amount_due.h"
+
+#include "platform/text/numbers.h"
+#include "platform/text/typed_text.h"
+#include "startup/core/helpers.h"
+#include "startup/core/settings.h"
+
+#include <cmath>
+
+namespace tolvan {
+namespace {
+
+const QString kConst = QStringLiteral("CONST");
+
+// Products of decimal inputs carry binary noise (2.0005 x 1000 = 2000.4999...); cut to a
+// millionth so RoundWhole meets the half it was meant to meet.
+double settle(double x) { return std::round(x * 1e6) / 1e6; }
+
+void loadNumber(const char* key, double& value) {
+    const auto v = text::parseNumber(ReadSetting(kConst, QLatin1String(key)));
+    if (v && std::isfinite(*v))
+        value = *v;
+}
+
+QString priceKey(DueUnit unit) {
+    switch (unit) {
+    case DueUnit::Percent: return QStringLiteral("PretDPProc");
+    case DueUnit::Euro: return QStringLiteral("PretDPEURO");
+    case DueUnit::Usd: return QStringLiteral("PretDPUSD");
+    default: return {};
+    }
+}
+
+}  // namespace
+
+TaxConstants LoadTaxConstants() {
+    TaxConstants k;
+    loadNumber("BAZAC", k.bazaC);
+    loadNumber("IMPOZIT", k.impozit);
+    loadNumber("CASSP", k.cassp);
+    loadNumber("SALARMIN", k.salarMin);
+    return k;
+}
+
+double ComputeGross(DueUnit unit, double area, double value, double price) {
+    double gross = 0;
+    switch (unit) {
+    case DueUnit::Lei: gross = area * value; break;
+    case DueUnit::FixedPrice: gross = value; break;
+    default: gross = area * value * price; break;
+    }
+    return RoundWhole(settle(gross));
+}
+
+TaxResult ComputeTaxes(double gross, const TaxConstants& k) {
+    TaxResult r;
+    // Multiplied before dividing, so whole amounts and whole rates give exact results.
+    r.base = settle(k.bazaC * gross / 100);
+    r.tax = RoundWhole(settle(k.impozit * r.base / 100));
+    const double threshold = settle(12 * k.salarMin);
+    r.cass = threshold > r.base ? 0 : settle(k.cassp * threshold / 100);
+    r.net = RoundWhole(settle(gross - r.tax - r.cass));
+    return r;
+}
+
+std::optional<QString> ProposedDuePrice(DueUnit unit) {
+    switch (unit) {
+    case DueUnit::Lei: return QStringLiteral("1");
+    case DueUnit::FixedPrice: return std::nullopt;
+    case DueUnit::KgPerHa: return ReadSetting(kConst, QStringLiteral("PretGrau"));
+    default: return ReadSetting(kConst, priceKey(unit));
+    }
+}
+
+bool RememberDuePrice(DueUnit unit, double price, QString* error) {
+    const QString key = priceKey(unit);
+    if (key.isEmpty())
+        return true;
+    return WriteSettingNumber(kConst, key, std::llround(price * 10000), error);
+}
+
+QString defaultRepresenting(const Contract& c) {
+    return QStringLiteral("Contract ") + contractReference(c);
+}
+
+AmountDueForm NewAmountDueForm(const Contract& c, const QDate& today) {
+    AmountDueForm f;
+    f.year = today.year();
+    f.gross = QStringLiteral("0");
+    f.date = today;
+    f.unit = c.tipplata == QLatin1String("CALCUL AUTOMAT") ? std::optional(DueUnit::Lei)
+                                                            : dueUnitFromText(c.tipplata);
+    if (f.unit) {
+        if (auto price = ProposedDuePrice(*f.unit))
+            f.price = *price;
+        const double price = text::parseNumber(f.price).value_or(0);
+        f.gross = text::formatShortest(
+            ComputeGross(*f.unit, c.supraft.value_or(0), c.valoare, price));
+    }
+    f.repr = defaultRepresenting(c);
+    return f;
+}
+
+AmountDueValidation ValidateAmountDue(const AmountDueForm& form, const Contract& c,
+                                      const TaxConstants& k) {
+    AmountDueValidation v;
+    v.form = form;
+    AmountDueForm& f = v.form;
+    const auto refuse = [&v](const char* field, const QString& message) {
+        v.check = CheckResult::refuse(QLatin1String(field), message);
+        return v;
+    };
+    const QString wrong = QStringLiteral("Valoare incorecta!");
+
+    // 1. The entry fields hold 8 integer and 2 decimal digits, no minus; text from
+    // elsewhere (the command line) that is not such a number is refused, not read as 0.
+    auto price = EntryNumber(f.price, 8);
+    if (!price)
+        return refuse("PretU", wrong);
+    f.price = text::formatShortest(*price, 2);
+    const auto gross = EntryNumber(f.gross, 8, true);
+    if (!gross)
+        return refuse("Valoare", wrong);
+    // 2.
+    if (*gross <= 0)
+        return refuse("Valoare", QStringLiteral("Nu ati scris Valoarea totala!"));
+    // A unit outside the six gives no PRODUS, UM or TIPPLATA to write.
+    if (!f.unit)
+        return refuse("Unitate", QStringLiteral("Nu ati ales Unitatea de masura!"));
+    // 3.
+    if (!dueUnitHasPrice(*f.unit)) {
+        f.price = QStringLiteral("1");
+        price = 1.0;
+    }
+    // 4.
+    if (*price <= 0)
+        return refuse("PretU", QStringLiteral("Nu ati scris Pretul unitar!"));
+    // 5.
+    f.repr = CleanText(text::normalizeTyped(f.repr)).toUpper();
+    f.repr = cutToWidth(f.repr, paymentTextWidth(QStringLiteral("DOCJUS")));
+
+    const double g = std::round(*gross * 100) / 100;
+    const TaxResult t = ComputeTaxes(g, k);
+    v.net = t.net;
+    v.netText = text::formatShortest(t.net, 2);
+
+    Payment& p = v.row;
+    p.idcon = c.idcon;
+    p.tipplata = dueUnitIsProduce(*f.unit) ? 1 : 0;
+    p.docjus = f.repr;
+    p.datap = f.date;
+    p.anaferent = f.year;
+    p.produs = dueProduct(*f.unit);
+    p.um = dueMeasure(*f.unit);
+    p.pretu = *price;
+    p.buc = std::round(g / *price * 100) / 100;
+    p.deplata = t.net;
+    p.plata = 0.0;
+    v.check = CheckResult{};
+    return v;
+}
+
+}  // namespace tolvan
