@@ -21,8 +21,6 @@ namespace fl = filelock;
 
 namespace {
 
-constexpr off_t kWriterByte = 0xEFFFFFF0LL;
-constexpr off_t kReaderByte = 0xEFFFFFF1LL;
 constexpr quint32 kEntryMagic = 0x4C4E4A54;  // "TJNL"
 
 void put32(QByteArray& b, quint32 v) {

@@ -34,6 +34,9 @@ class Table;
 class Journal {
 public:
     static constexpr const char* kFileName = "Tolvan.jnl";
+    // The two lock bytes on the journal file; a restore takes both exclusively, without waiting.
+    static constexpr off_t kWriterByte = 0xEFFFFFF0LL;
+    static constexpr off_t kReaderByte = 0xEFFFFFF1LL;
 
     explicit Journal(const QString& folder);
     ~Journal();
