@@ -1,0 +1,74 @@
+#include "platform/net/http_get.h"
+
+#include <QEventLoop>
+#include <QFile>
+#include <QNetworkAccessManager>
+#include <QNetworkProxyFactory>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QTimer>
+
+namespace tolvan::net {
+
+int DownloadToFile(const QUrl& url, const QString& localFile, int timeoutMs) {
+    if (!url.isValid() || url.host().isEmpty() ||
+        (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https")))
+        return DownloadNoConnection;
+    QFile file(localFile);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return DownloadNoFile;
+
+    QNetworkProxyFactory::setUseSystemConfiguration(true);
+    QNetworkAccessManager manager;
+    QNetworkRequest request(url);
+    request.setHeader(QNetworkRequest::UserAgentHeader, QStringLiteral("Sugestii"));
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
+                         QNetworkRequest::AlwaysNetwork);
+    request.setRawHeader("Cache-Control", "no-cache");
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                         QNetworkRequest::NoLessSafeRedirectPolicy);
+
+    QNetworkReply* reply = manager.get(request);
+    QEventLoop loop;
+    QTimer limit;
+    limit.setSingleShot(true);
+    bool failed = false;
+    qint64 written = 0;
+    auto writeBlock = [&] {
+        while (reply->bytesAvailable() > 0 && !failed) {
+            const QByteArray block = reply->read(1024);
+            written += block.size();
+            if (written > kMaxDownloadBytes || file.write(block) != block.size()) {
+                failed = true;
+                reply->abort();
+            }
+        }
+    };
+    QObject::connect(reply, &QNetworkReply::readyRead, &loop, writeBlock);
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    QObject::connect(&limit, &QTimer::timeout, &loop, [&] {
+        failed = true;
+        reply->abort();
+    });
+    limit.start(timeoutMs);
+    if (!reply->isFinished())
+        loop.exec();
+    limit.stop();
+    if (!failed)
+        writeBlock();
+
+    // A reply with an HTTP status still carries the page; only a failed transfer counts.
+    const QNetworkReply::NetworkError error = reply->error();
+    const bool transferFailed =
+        failed || (error != QNetworkReply::NoError &&
+                   !reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid());
+    delete reply;
+    file.close();
+    if (transferFailed) {
+        file.remove();
+        return DownloadNoConnection;
+    }
+    return DownloadDone;
+}
+
+}  // namespace tolvan::net

@@ -1,0 +1,26 @@
+#pragma once
+// An HTTP GET whose body is written into a local file, waited on with a local event loop so
+// windows keep painting. The HTTP status is not examined: whatever body the server sends
+// is written, as the service's pages are read by their content.
+
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+
+namespace tolvan::net {
+
+enum DownloadResult : int {
+    DownloadDone = 0,        // the body is in the file
+    DownloadNoFile = 1,      // the local file could not be created
+    DownloadNoConnection = 2 // the URL could not be fetched (no network, refused, too slow)
+};
+
+// A download that takes longer than this, or sends more than kMaxDownloadBytes, is given up
+// (DownloadNoConnection) and its file removed: a stalled server never holds the program.
+inline constexpr int kDownloadTimeoutMs = 30000;
+inline constexpr qint64 kMaxDownloadBytes = 16 * 1024 * 1024;
+
+int DownloadToFile(const QUrl& url, const QString& localFile, int timeoutMs = kDownloadTimeoutMs);
+
+}  // namespace tolvan::net

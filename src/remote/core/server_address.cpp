@@ -1,0 +1,47 @@
+#include "remote/core/server_address.h"
+
+#include "platform/net/http_get.h"
+#include "platform/text/cp1250.h"
+#include "remote/core/remote_settings.h"
+#include "startup/core/files.h"
+
+#include <QFile>
+#include <QRegularExpression>
+
+namespace tolvan {
+
+QString ParseServerAddress(const QByteArray& body) {
+    QString text = text::fromCp1250(body);
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(u'\r', u'\n');
+    QStringList lines = text.split(u'\n');
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    const QString joined = lines.join(QStringLiteral("\r\n")).trimmed();
+    if (joined.size() < 7 || joined.size() > 20)
+        return {};
+    const QString first = joined.section(QStringLiteral("\r\n"), 0, 0).trimmed();
+    static const QRegularExpression host(QStringLiteral("^[A-Za-z0-9.:\\-\\[\\]]+$"));
+    return host.match(first).hasMatch() ? first : QString();
+}
+
+QString FetchServerAddress() {
+    const QString file = FreeNumberedFileName(QStringLiteral("Down"), QStringLiteral(".txt"));
+    if (file.isEmpty())
+        return {};
+    const int result = net::DownloadToFile(ServiceAddress(QStringLiteral("/demo/BackUpS/adr.txt")),
+                                           file);
+    if (result != net::DownloadDone) {
+        QFile::remove(file);
+        return {};
+    }
+    QFile f(file);
+    QByteArray body;
+    if (f.open(QIODevice::ReadOnly))
+        body = f.read(4096);
+    f.close();
+    QFile::remove(file);
+    return ParseServerAddress(body);
+}
+
+}  // namespace tolvan

@@ -1,0 +1,18 @@
+#pragma once
+// The backup server's address, published by the maker as a small text file on its web site.
+
+#include <QByteArray>
+#include <QString>
+
+namespace tolvan {
+
+// The address in a downloaded address file: the whole text trimmed, its lines joined with
+// CR LF, must be 7 to 20 characters long, and the address is its first line. A line that
+// could not be a host name (an error page) is no address either. Empty when not plausible.
+QString ParseServerAddress(const QByteArray& body);
+
+// Downloads "/demo/BackUpS/adr.txt" of the service into a numbered "Down" file of the
+// program folder, reads it and deletes it. Empty when not available.
+QString FetchServerAddress();
+
+}  // namespace tolvan
