@@ -151,9 +151,11 @@ DocumentResult TarlaScheduleReport(dbase::Database& db, const QDate& today, cons
         return DocumentResult::fail(e);
     xls::Workbook& book = filler.XCell();
     const int sheet = filler.activeSheet();
-    // Column F (the first tarla) is copied, so each copy carries its own total formula.
+    // Column F (the first tarla) is copied, so each copy carries its own total formula. The
+    // copies go after it: copied onto itself, F's total would grow over the copies too.
     constexpr int kFirstTarla = 5, kHeadingRow = 4, kMarkerRow = 5;
-    if (n > 1 && !book.insertColumnCopies(sheet, kFirstTarla, kFirstTarla, kFirstTarla, n - 1))
+    if (n > 1 &&
+        !book.insertColumnCopies(sheet, kFirstTarla, kFirstTarla, kFirstTarla + 1, n - 1))
         return failAndClose(filler, book.errorString());
     const int width = book.columnWidth(sheet, kFirstTarla - 1);
     for (int t = 0; t < n; ++t) {
@@ -236,21 +238,17 @@ DocumentResult BlockScheduleReport(dbase::Database& db, const BlockScheduleChoic
     book.setText(sheet, 2, 2, choiceText(choice.locality));
     book.setText(sheet, 3, 2, choiceText(choice.lessee));
 
-    // Columns M and N hold two blocks; more blocks get copies of N.
+    // Columns M and N hold two blocks; more blocks get copies of N, put after it so that
+    // N's total does not grow over them.
     constexpr int kFirstBlock = 12, kBlockRow = 6, kFirstData = 7;
     const int blockCount = int(blockTexts.size());
     if (blockCount > 2 &&
-        !book.insertColumnCopies(sheet, kFirstBlock + 1, kFirstBlock + 1, kFirstBlock + 1,
+        !book.insertColumnCopies(sheet, kFirstBlock + 1, kFirstBlock + 1, kFirstBlock + 2,
                                  blockCount - 2))
         return failAndClose(filler, book.errorString());
-    for (int i = 0; i < blockCount; ++i) {
-        bool isNumber = false;
-        const qint64 b = blockTexts[i].toLongLong(&isNumber);
-        if (isNumber)
-            book.setInteger(sheet, kBlockRow, kFirstBlock + i, b);
-        else
-            book.setText(sheet, kBlockRow, kFirstBlock + i, blockTexts[i]);
-    }
+    // As text: the totals' ranges start at this heading row.
+    for (int i = 0; i < blockCount; ++i)
+        book.setText(sheet, kBlockRow, kFirstBlock + i, blockTexts[i]);
     const int contractCount = int(contracts.size());
     if (contractCount > 1 &&
         !book.insertRowCopies(sheet, kFirstData, kFirstData, kFirstData, contractCount - 1))

@@ -73,6 +73,14 @@ void ReportRegister::SetUp() {
 }
 
 void ReportRegister::TearDown() {
+    // TOLVAN_KEEP_DOCUMENTS names a folder that keeps the workbooks made, for a look.
+    if (const QString keep = qEnvironmentVariable("TOLVAN_KEEP_DOCUMENTS"); !keep.isEmpty()) {
+        QDir().mkpath(keep);
+        for (const QString& name : QDir(dir.path()).entryList({"*.xls"}, QDir::Files)) {
+            QFile::remove(keep + "/" + name);
+            QFile::copy(dir.path() + "/" + name, keep + "/" + name);
+        }
+    }
     db.reset();
     user.reset();
 }
@@ -124,6 +132,7 @@ void ReportRegister::putRegister() {
 
 QStringList ReportRegister::programFiles() const {
     QStringList names = QDir(dir.path()).entryList(QDir::Files);
+    names.removeAll("ico1.ico");  // the archive icon, written with the templates
     names.sort();
     return names;
 }
