@@ -1,6 +1,7 @@
 // tolvan-cli: the register's operations for scripts, cron jobs and tests. Works on
 // $TOLVAN_HOME (the program folder; data in $TOLVAN_HOME/Data).
 
+#include "admin/core/backup.h"
 #include "cli/command.h"
 #include "startup/core/appstate.h"
 #include "startup/core/embedded_files.h"
@@ -41,6 +42,8 @@ int main(int argc, char* argv[]) {
         return ExitRefused;
     }
     appState().operatorName = OperatorName();
+    // A restore cut off between its two renames is put back before any command reads the data.
+    backup::FinishInterruptedRestore(appState().dataFolder);
     // The data steps write missing templates as the program does at start-up.
     startupServices().deployEmbeddedFiles = [] { DeployEmbeddedFiles(); };
 

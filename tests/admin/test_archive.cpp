@@ -332,6 +332,7 @@ TEST_F(ArchiveTest, RestoreReplacesTheFolderAndKeepsTheOldFilesInDataBak) {
     writeFile(data + "/C12.rtf", "{\\rtf1 schimbat}");
     QDir().mkpath(data + "/Rapoarte");
     writeFile(data + "/Rapoarte/r.xls", "r");
+    QDir().mkpath(data + "/.index");  // the engine's own, about the tables being replaced
     const QString bak = path("prog/DataBAK");
     QDir().mkpath(bak + "/pastrat");
     writeFile(bak + "/vechi.txt", "de la restaurarea trecuta");
@@ -347,6 +348,7 @@ TEST_F(ArchiveTest, RestoreReplacesTheFolderAndKeepsTheOldFilesInDataBak) {
     EXPECT_FALSE(now.contains("Contract.mdx"));
     EXPECT_FALSE(now.contains("Tolvan.jnl"));
     EXPECT_EQ(now.value("Rapoarte"), QByteArray("<dir>")) << "sub-folders stay with the data";
+    EXPECT_FALSE(now.contains(".index"));
     EXPECT_EQ(now.value("C12.rtf"), archived.value("C12.rtf"));
     EXPECT_EQ(now.value("Contract.dbf").at(28), '\0');
 

@@ -67,8 +67,8 @@ bool moveFile(const QString& from, const QString& to) {
     return errno == EXDEV && MoveFileByCopy(from, to);
 }
 
-// The replaced data into DataBAK: its own files go first, its sub-folders stay. Sub-folders of
-// the old data folder stay with the data folder.
+// The replaced data into DataBAK: its own files go first, its sub-folders stay. The user's
+// sub-folders of the old data folder stay with the data folder.
 void keepReplacedFiles(const QString& oldData, const QString& dataFolder, const QString& backupFolder) {
     QDir().mkpath(backupFolder);
     QDir bak(backupFolder);
@@ -79,7 +79,9 @@ void keepReplacedFiles(const QString& oldData, const QString& dataFolder, const 
          old.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
         const QString name = info.fileName();
         if (info.isDir() && !info.isSymLink()) {
-            if (!QFileInfo::exists(dataFolder + QLatin1Char('/') + name))
+            // The engine's own folders (".index") describe the replaced tables: they go with them.
+            if (!name.startsWith(QLatin1Char('.')) &&
+                !QFileInfo::exists(dataFolder + QLatin1Char('/') + name))
                 renamePath(info.absoluteFilePath(), dataFolder + QLatin1Char('/') + name);
         } else if (name.compare(QLatin1String(dbase::Journal::kFileName), Qt::CaseInsensitive) != 0) {
             moveFile(info.absoluteFilePath(), backupFolder + QLatin1Char('/') + name);
