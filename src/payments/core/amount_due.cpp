@@ -83,6 +83,20 @@ QString defaultRepresenting(const Contract& c) {
     return QStringLiteral("Contract ") + contractReference(c);
 }
 
+void ChooseDueUnit(AmountDueForm& f, const Contract& c, DueUnit unit) {
+    f.unit = unit;
+    if (auto price = ProposedDuePrice(unit))
+        f.price = *price;
+    f.gross = ProposedGross(f, c);
+}
+
+QString ProposedGross(const AmountDueForm& f, const Contract& c) {
+    if (!f.unit)
+        return f.gross;
+    const double price = text::parseNumber(f.price).value_or(0);
+    return text::formatShortest(ComputeGross(*f.unit, c.supraft.value_or(0), c.valoare, price));
+}
+
 AmountDueForm NewAmountDueForm(const Contract& c, const QDate& today) {
     AmountDueForm f;
     f.year = today.year();
@@ -90,13 +104,8 @@ AmountDueForm NewAmountDueForm(const Contract& c, const QDate& today) {
     f.date = today;
     f.unit = c.tipplata == QLatin1String("CALCUL AUTOMAT") ? std::optional(DueUnit::Lei)
                                                             : dueUnitFromText(c.tipplata);
-    if (f.unit) {
-        if (auto price = ProposedDuePrice(*f.unit))
-            f.price = *price;
-        const double price = text::parseNumber(f.price).value_or(0);
-        f.gross = text::formatShortest(
-            ComputeGross(*f.unit, c.supraft.value_or(0), c.valoare, price));
-    }
+    if (const auto unit = f.unit)
+        ChooseDueUnit(f, c, *unit);
     f.repr = defaultRepresenting(c);
     return f;
 }

@@ -64,6 +64,12 @@ struct AmountDueForm {
 // for "CALCUL AUTOMAT", none when outside the list) with its proposed price and gross
 // amount, "Contract " + the contract's reference, today.
 AmountDueForm NewAmountDueForm(const Contract& c, const QDate& today);
+// The editor's reaction to a unit chosen: the unit's proposed price (kept for "PRET FIX")
+// and the gross amount proposed at that price.
+void ChooseDueUnit(AmountDueForm& form, const Contract& c, DueUnit unit);
+// The gross amount proposed for the form's unit and price text, as its shortest decimal
+// text; the form's gross unchanged when no unit is chosen.
+QString ProposedGross(const AmountDueForm& form, const Contract& c);
 // "Contract 12/A/01.10.2014"
 QString defaultRepresenting(const Contract& c);
 

@@ -144,6 +144,13 @@ QString paymentPurpose(qint64 year, const Contract& c) {
            QStringLiteral(", conform contract nr.") + contractReference(c);
 }
 
+QList<qint64> editorYears(const QDate& today) {
+    QList<qint64> years;
+    for (int i = 0; i < 5; ++i)
+        years << today.year() - i;
+    return years;
+}
+
 qint64 toBani(double lei) { return std::llround(lei * 100); }
 
 QString baniText(qint64 bani) {

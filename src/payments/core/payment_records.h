@@ -7,6 +7,7 @@
 #include "platform/dbase/database.h"
 
 #include <QDate>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -70,6 +71,9 @@ int paymentTextWidth(const QString& column);
 QString contractReference(const Contract& c);
 // "Arenda aferenta anului 2024, conform contract nr.12/A/01.10.2014"
 QString paymentPurpose(qint64 year, const Contract& c);
+
+// The year lists of both editors: this year and the four before it, newest first.
+QList<qint64> editorYears(const QDate& today);
 
 // Amounts are handled in whole bani so sums are exact: 12.34 -> 1234.
 qint64 toBani(double lei);

@@ -1,0 +1,365 @@
+// due compute|add, pay add|change|delete|remainder: the payments window's operations with
+// the editors' proposals and checks and the change-log rows. Fields are given as
+// NAME=VALUE, values as a user types them (dates dd.MM.yyyy, numbers with ".").
+// Questions are answered "&Da" with --yes and "&Nu" without it.
+
+#include "cli/command.h"
+#include "contracts/core/register.h"
+#include "payments/core/amount_due.h"
+#include "payments/core/payment_form.h"
+#include "payments/core/payment_operations.h"
+#include "platform/dbase/database.h"
+#include "platform/text/numbers.h"
+#include "startup/core/appstate.h"
+
+#include <QDate>
+#include <QHash>
+
+#include <memory>
+
+namespace tolvan::cli {
+namespace {
+
+const QString kWrong = QStringLiteral("Valoare incorecta!");
+
+struct Call {
+    QString verb;
+    qint64 id = -1;
+    bool yes = false;
+    QHash<QString, QString> fields;  // upper-case name -> value
+};
+
+// verb [ID] [--yes] NAME=VALUE ...; only the names in `allowed`. False after printing the
+// problem.
+bool parseCall(const QStringList& args, bool needsId, const QStringList& allowed,
+               const QString& command, Call& call) {
+    QStringList rest = args;
+    call.verb = rest.takeFirst();
+    if (needsId) {
+        bool ok = false;
+        call.id = rest.isEmpty() ? -1 : rest.takeFirst().toLongLong(&ok);
+        if (!ok || call.id < 0) {
+            err() << command << " " << call.verb << ": lipseste id-ul" << Qt::endl;
+            return false;
+        }
+    }
+    for (const QString& a : rest) {
+        if (a == QLatin1String("--yes")) {
+            call.yes = true;
+            continue;
+        }
+        const int eq = int(a.indexOf(QLatin1Char('=')));
+        const QString name = eq > 0 ? a.left(eq).trimmed().toUpper() : QString();
+        if (!allowed.contains(name)) {
+            err() << command << " " << call.verb << ": argument necunoscut " << a << Qt::endl;
+            return false;
+        }
+        call.fields.insert(name, a.mid(eq + 1));
+    }
+    return true;
+}
+
+std::unique_ptr<dbase::Database> openRegister() {
+    auto db = dbase::Database::open(appState().dataFolder);
+    if (!db) {
+        err() << db.error().text() << Qt::endl;
+        return nullptr;
+    }
+    for (const char* table : {"Contract", "Plati2", "Log"}) {
+        if (!(*db)->hasTable(QLatin1String(table))) {
+            err() << appState().dataFolder << ": lipseste tabela " << table << Qt::endl;
+            return nullptr;
+        }
+    }
+    return std::move(*db);
+}
+
+int problem(const QString& field, const QString& message) {
+    err() << "Problema ! " << field << ": " << message << Qt::endl;
+    return ExitRefused;
+}
+
+int failed(const QString& message) {
+    err() << message << Qt::endl;
+    return ExitRefused;
+}
+
+int refused(const CheckResult& check, const QHash<QString, QString>& names) {
+    if (check.outcome == CheckResult::Refused)
+        return problem(names.value(check.field, check.field.toUpper()), check.message);
+    return failed(check.message);
+}
+
+int finish(const OperationResult& r, bool printId) {
+    switch (r.outcome) {
+    case OperationResult::Done:
+        if (printId)
+            out() << r.id << "\n";
+        return ExitOk;
+    case OperationResult::Cancelled:
+        err() << "Nu s-a facut nicio modificare." << Qt::endl;
+        return ExitRefused;
+    case OperationResult::Failed:
+        break;
+    }
+    return failed(r.error);
+}
+
+// The year of the editors' list, or nullopt after the refusal is printed.
+std::optional<qint64> yearField(const QString& text) {
+    bool ok = false;
+    const qint64 year = text.trimmed().toLongLong(&ok);
+    if (!ok || !editorYears(QDate::currentDate()).contains(year)) {
+        problem(QStringLiteral("YEAR"), kWrong);
+        return std::nullopt;
+    }
+    return year;
+}
+
+std::optional<QDate> dateField(const QString& text) {
+    const QDate d = QDate::fromString(text.trimmed(), QStringLiteral("dd.MM.yyyy"));
+    if (!d.isValid()) {
+        problem(QStringLiteral("DATE"), QStringLiteral("Data incorecta (zz.ll.aaaa)!"));
+        return std::nullopt;
+    }
+    return d;
+}
+
+// --- due ------------------------------------------------------------------------------
+
+int dueCompute(const QStringList& args) {
+    if (args.size() != 2)
+        return usageError(QStringLiteral("due"));
+    const auto gross = EntryNumber(args[1], 8);
+    if (!gross)
+        return problem(QStringLiteral("GROSS"), kWrong);
+    const TaxResult t = ComputeTaxes(*gross, LoadTaxConstants());
+    out() << "base=" << text::formatFixed(t.base, 2) << "\n"
+          << "tax=" << text::formatFixed(t.tax, 2) << "\n"
+          << "cass=" << text::formatFixed(t.cass, 2) << "\n"
+          << "net=" << text::formatShortest(t.net, 2) << "\n";
+    return ExitOk;
+}
+
+int dueAdd(const QStringList& args) {
+    Call call;
+    if (!parseCall(args, true,
+                   {"YEAR", "UNIT", "PRICE", "GROSS", "REPR", "DATE"}, QStringLiteral("due"), call))
+        return ExitUsage;
+    CliInteraction interaction(call.yes);
+    auto db = openRegister();
+    if (!db)
+        return ExitRefused;
+    auto contract = ReadContract(*db, call.id);
+    if (!contract)
+        return failed(contract.error().text());
+
+    // The editor as it opens, then the user's changes in the order of its fields.
+    AmountDueForm form = NewAmountDueForm(*contract, QDate::currentDate());
+    const auto& f = call.fields;
+    if (f.contains("YEAR")) {
+        const auto year = yearField(f["YEAR"]);
+        if (!year)
+            return ExitRefused;
+        form.year = *year;
+    }
+    if (f.contains("UNIT")) {
+        const auto unit = dueUnitFromText(f["UNIT"].trimmed().toUpper());
+        if (!unit)
+            return problem(QStringLiteral("UNIT"), kWrong);
+        ChooseDueUnit(form, *contract, *unit);
+    }
+    if (f.contains("PRICE")) {
+        form.price = f["PRICE"];
+        form.gross = ProposedGross(form, *contract);
+    }
+    if (f.contains("GROSS"))
+        form.gross = f["GROSS"];
+    if (f.contains("REPR"))
+        form.repr = f["REPR"];
+    if (f.contains("DATE")) {
+        const auto date = dateField(f["DATE"]);
+        if (!date)
+            return ExitRefused;
+        form.date = *date;
+    }
+
+    const auto v = ValidateAmountDue(form, *contract, LoadTaxConstants());
+    if (!v.check.accepted())
+        return refused(v.check, {{"Valoare", "GROSS"}, {"PretU", "PRICE"}, {"Unitate", "UNIT"}});
+    const auto r = AddAmountDue(*db, v.row, v.netText);
+    if (r.done()) {
+        QString error;
+        if (!RememberDuePrice(*v.form.unit, v.row.pretu, &error))
+            err() << error << Qt::endl;
+    }
+    return finish(r, true);
+}
+
+int due(const QStringList& args) {
+    if (args.isEmpty())
+        return usageError(QStringLiteral("due"));
+    if (args.first() == QLatin1String("compute"))
+        return dueCompute(args);
+    if (args.first() == QLatin1String("add"))
+        return dueAdd(args);
+    return usageError(QStringLiteral("due"));
+}
+
+// --- pay ------------------------------------------------------------------------------
+
+const QStringList kPaymentFields = {"DOC", "NR", "YEAR", "DATE", "AMOUNT",
+                                    "PRODUCT", "UNIT", "PRICE", "QTY"};
+const QHash<QString, QString> kPaymentNames = {{"Document", "DOC"}, {"NrP", "NR"},
+                                               {"PretU", "PRICE"}, {"Cant", "QTY"},
+                                               {"Plata", "AMOUNT"}};
+
+// The user's changes to the payment editor, in the order of its fields, with its reactions
+// (a document proposes its number, a product its unit and price, quantity and price the
+// amount). False after the refusal is printed.
+bool applyPaymentFields(const QHash<QString, QString>& f, PaymentForm& form) {
+    if (f.contains("YEAR")) {
+        const auto year = yearField(f["YEAR"]);
+        if (!year)
+            return false;
+        form.year = *year;
+    }
+    if (f.contains("DATE")) {
+        const auto date = dateField(f["DATE"]);
+        if (!date)
+            return false;
+        form.date = *date;
+    }
+    if (f.contains("DOC")) {
+        form.document = f["DOC"].trimmed().toUpper();
+        if (!paymentDocuments().contains(form.document)) {
+            problem(QStringLiteral("DOC"), QStringLiteral("Document justificativ necunoscut!"));
+            return false;
+        }
+        form.number = ProposedDocumentNumber(form.document);
+    }
+    if (f.contains("NR"))
+        form.number = f["NR"];
+    if (f.contains("PRODUCT")) {
+        form.product = f["PRODUCT"];
+        if (const auto known = FindRememberedProduct(form.product)) {
+            form.unit = known->um;
+            form.price = known->pretu;
+        }
+    }
+    if (f.contains("UNIT"))
+        form.unit = f["UNIT"];
+    if (f.contains("PRICE"))
+        form.price = f["PRICE"];
+    if (f.contains("QTY"))
+        form.quantity = f["QTY"];
+    if (form.isProduce() && (f.contains("PRICE") || f.contains("QTY") || f.contains("PRODUCT")))
+        form.amount = produceValue(form.quantity, form.price);
+    if (f.contains("AMOUNT"))
+        form.amount = f["AMOUNT"];
+    return true;
+}
+
+int payAdd(dbase::Database& db, const Call& call) {
+    auto contract = ReadContract(db, call.id);
+    if (!contract)
+        return failed(contract.error().text());
+    if (!call.fields.contains("DOC"))
+        return problem(QStringLiteral("DOC"), QStringLiteral("Document justificativ necunoscut!"));
+    // The amount proposed is the remainder; it must be known unless an amount is given.
+    QString remainder = QStringLiteral("0.00");
+    if (!call.fields.contains("AMOUNT")) {
+        const Remainder rest = ContractRemainder(db, call.id);
+        if (!rest.ok())
+            return failed(rest.error);
+        remainder = rest.text();
+    }
+    PaymentForm form = NewPaymentForm(QDate::currentDate(), remainder);
+    if (!applyPaymentFields(call.fields, form))
+        return ExitRefused;
+    const auto v = ValidatePayment(form, *contract);
+    if (!v.check.accepted())
+        return refused(v.check, kPaymentNames);
+    const auto r = AddPayment(db, v.row, v.amountText);
+    if (r.done()) {
+        QString error;
+        if (!RememberPayment(v.form, true, &error))
+            err() << error << Qt::endl;
+    }
+    return finish(r, true);
+}
+
+int payChange(dbase::Database& db, const Call& call) {
+    auto stored = ReadPayment(db, call.id);
+    if (!stored)
+        return failed(stored.error().text());
+    if (!stored->isPayment())
+        return failed(QStringLiteral("Linia cu id %1 este o suma de plata; ea nu se modifica, se "
+                                     "sterge si se adauga din nou.")
+                          .arg(call.id));
+    auto contract = ReadContract(db, stored->idcon);
+    if (!contract)
+        return failed(contract.error().text());
+    PaymentForm form = PaymentFormFrom(*stored);
+    if (!applyPaymentFields(call.fields, form))
+        return ExitRefused;
+    const auto v = ValidatePayment(form, *contract);
+    if (!v.check.accepted())
+        return refused(v.check, kPaymentNames);
+    const auto r = ChangePayment(db, call.id, v.row, v.amountText);
+    if (r.done()) {
+        QString error;
+        if (!RememberPayment(v.form, false, &error))
+            err() << error << Qt::endl;
+    }
+    return finish(r, false);
+}
+
+int pay(const QStringList& args) {
+    if (args.isEmpty())
+        return usageError(QStringLiteral("pay"));
+    const QString verb = args.first();
+    const bool takesFields = verb == QLatin1String("add") || verb == QLatin1String("change");
+    if (!takesFields && verb != QLatin1String("delete") && verb != QLatin1String("remainder"))
+        return usageError(QStringLiteral("pay"));
+    Call call;
+    if (!parseCall(args, true, takesFields ? kPaymentFields : QStringList(), QStringLiteral("pay"),
+                   call))
+        return ExitUsage;
+    CliInteraction interaction(call.yes);
+    auto db = openRegister();
+    if (!db)
+        return ExitRefused;
+    if (verb == QLatin1String("add"))
+        return payAdd(*db, call);
+    if (verb == QLatin1String("change"))
+        return payChange(*db, call);
+    if (verb == QLatin1String("delete"))
+        return finish(DeletePayment(*db, call.id), false);
+
+    auto contract = ReadContract(*db, call.id);
+    if (!contract)
+        return failed(contract.error().text());
+    const Remainder rest = ContractRemainder(*db, call.id);
+    if (!rest.ok())
+        return failed(rest.error);
+    out() << rest.text() << "\n";
+    return ExitOk;
+}
+
+const Registration registration{
+    {QStringLiteral("due"),
+     QStringLiteral("due compute GROSS | due add IDCON [--yes] [YEAR=Y] "
+                    "[UNIT=LEI|KG/HA|PROCENT|EURO|USD|PRET FIX] [PRICE=P] [GROSS=G] [REPR=TEXT] "
+                    "[DATE=dd.mm.yyyy]"),
+     due},
+    {QStringLiteral("pay"),
+     QStringLiteral("pay add IDCON [--yes] DOC=DISPOZITIE DE PLATA|ORDIN DE PLATA|PLATA IN "
+                    "PRODUSE [NR=N] [YEAR=Y] [DATE=dd.mm.yyyy] [AMOUNT=A] [PRODUCT=P UNIT=U "
+                    "PRICE=P QTY=Q] | pay change IDPLATA [--yes] FIELD=VALUE... | pay delete "
+                    "IDPLATA [--yes] | pay remainder IDCON"),
+     pay},
+};
+
+}  // namespace
+}  // namespace tolvan::cli

@@ -1,0 +1,271 @@
+// tolvan-cli's payment commands as scripts use them: the tax computation, amounts due and
+// payments with the editors' proposals and refusals, and two processes paying into one
+// data folder at the same time.
+
+#include "contracts/core/register_fixture.h"
+
+#include "payments/core/payment_operations.h"
+#include "startup/core/settings.h"
+
+#include <QProcess>
+#include <QSet>
+
+using namespace tolvan;
+using tolvan::test::RegisterTest;
+
+namespace {
+
+struct CliRun {
+    int code = -1;
+    QString out, err;
+};
+
+class PaymentCli : public RegisterTest {
+protected:
+    void SetUp() override {
+        RegisterTest::SetUp();
+        Contract c;
+        c.idcon = 5;
+        c.nrcon = 12;
+        c.nrcper = "A";
+        c.datacon = QDate(2014, 10, 1);
+        c.expira = QDate(2034, 10, 1);
+        c.nume1 = "POPESCU ION";
+        c.nume2 = "AGRO SRL";
+        c.tipcon = "ARENDA";
+        c.tipplata = "LEI";
+        c.supraft = 2.5;
+        c.valoare = 800;
+        putContract(c);
+    }
+    void start(QProcess& p, const QStringList& args) const {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("TOLVAN_HOME", m_dir.path());
+        env.insert("TOLVAN_CONFIG_HOME", m_dir.path() + "/config");
+        p.setProcessEnvironment(env);
+        p.start(TOLVAN_CLI_PATH, args);
+    }
+    CliRun run(const QStringList& args) {
+        QProcess p;
+        start(p, args);
+        EXPECT_TRUE(p.waitForFinished(60000));
+        return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()).trimmed(),
+                QString::fromUtf8(p.readAllStandardError()).trimmed()};
+    }
+    QString year() const { return QString::number(today.year()); }
+};
+
+TEST_F(PaymentCli, TaxComputationWithTheSettingsConstants) {
+    CliRun r = run({"due", "compute", "70000"});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out, "base=42000.00\ntax=4200.00\ncass=2178.00\nnet=63622");
+    r = run({"due", "compute", "2000"});
+    EXPECT_EQ(r.out, "base=1200.00\ntax=120.00\ncass=0.00\nnet=1880");
+    // The administration's constants, as stored in the settings file.
+    WriteSetting("CONST", "BAZAC", "100");
+    WriteSetting("CONST", "SALARMIN", "1000");
+    r = run({"due", "compute", "12000"});
+    EXPECT_EQ(r.out, "base=12000.00\ntax=1200.00\ncass=660.00\nnet=10140");
+
+    struct Bad {
+        QStringList args;
+        int code;
+    } bad[] = {{{"due", "compute", "1O00"}, 1},
+               {{"due", "compute", "-5"}, 1},
+               {{"due", "compute"}, 2},
+               {{"due", "subtract", "5"}, 2}};
+    for (const Bad& b : bad) {
+        SCOPED_TRACE(b.args.join(' ').toStdString());
+        r = run(b.args);
+        EXPECT_EQ(r.code, b.code);
+        EXPECT_EQ(r.out, "");
+    }
+}
+
+TEST_F(PaymentCli, AmountDueAndPayments) {
+    // The amount due proposed from the contract: 2.5 ha x 800 lei, 1880 net.
+    CliRun r = run({"due", "add", "5"});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    const qint64 due = r.out.toLongLong();
+    auto row = ReadPayment(*db, due);
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->deplata, 1880.0);
+    EXPECT_EQ(row->docjus, "CONTRACT 12/A/01.10.2014");
+    EXPECT_EQ(row->anaferent, today.year());
+    EXPECT_EQ(run({"pay", "remainder", "5"}).out, "1880.00");
+
+    // EURO at a typed rate, remembered for the next amount.
+    r = run({"due", "add", "5", "UNIT=EURO", "PRICE=5", "YEAR=" + year(), "DATE=01.02.2024",
+             "REPR=arenda euro"});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    row = ReadPayment(*db, r.out.toLongLong());
+    EXPECT_EQ(row->produs, "EURO");
+    EXPECT_DOUBLE_EQ(row->brut(), 10000);  // 2.5 x 800 x 5
+    EXPECT_EQ(row->deplata, 9400.0);
+    EXPECT_EQ(row->datap, QDate(2024, 2, 1));
+    EXPECT_EQ(ReadSetting("CONST", "PretDPEURO"), "5");
+
+    // A cash payment of the remainder, numbered from the counter.
+    r = run({"pay", "add", "5", "DOC=DISPOZITIE DE PLATA"});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    const qint64 cash = r.out.toLongLong();
+    row = ReadPayment(*db, cash);
+    EXPECT_EQ(row->nrp, "1");
+    EXPECT_EQ(row->plata, 11280.0);
+    EXPECT_EQ(row->scop, "Arenda aferenta anului " + year() + ", conform contract nr.12/A/01.10.2014");
+    EXPECT_EQ(run({"pay", "remainder", "5"}).out, "0.00");
+    EXPECT_EQ(PeekCounter("DISPOZITIE"), "2");
+
+    // Produce: the value is quantity x price; the product's unit and price are remembered.
+    r = run({"pay", "add", "5", "DOC=PLATA IN PRODUSE", "PRODUCT=grau", "UNIT=kg", "PRICE=0.85",
+             "QTY=100"});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    r = run({"pay", "add", "5", "DOC=PLATA IN PRODUSE", "PRODUCT=GRAU", "QTY=10", "NR=40"});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    row = ReadPayment(*db, r.out.toLongLong());
+    EXPECT_EQ(row->um, "KG");
+    EXPECT_EQ(row->plata, 8.5);
+    EXPECT_EQ(row->tipplata, 1);
+    EXPECT_EQ(PeekCounter("AVIZ"), "41");
+    EXPECT_EQ(run({"pay", "remainder", "5"}).out, "-93.50");
+
+    // A change keeps the counter where it was.
+    r = run({"pay", "change", QString::number(cash), "NR=77", "AMOUNT=11000"});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_EQ(ReadPayment(*db, cash)->nrp, "77");
+    EXPECT_EQ(PeekCounter("DISPOZITIE"), "2");
+    EXPECT_EQ(run({"pay", "remainder", "5"}).out, "186.50");
+    r = run({"pay", "change", QString::number(due), "AMOUNT=5"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(ReadPayment(*db, due)->plata, 0.0);
+
+    // Delete asks; without --yes the answer is no.
+    r = run({"pay", "delete", QString::number(cash)});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(r.err.contains("Doriti sa stergeti linia selectata?")) << r.err.toStdString();
+    EXPECT_EQ(count("Plati2"), 5);
+    r = run({"pay", "delete", QString::number(cash), "--yes"});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_EQ(count("Plati2"), 4);
+
+    reopen();
+    EXPECT_EQ(logTexts(), (QStringList{
+                              "Adaugare DE PLATA 1880lei, la Contract 12",
+                              "Adaugare DE PLATA 9400lei, la Contract 12",
+                              "Adaugare PLATA: DISPOZITIE DE PLATA nr.1=11280 lei",
+                              "Adaugare PLATA: PLATA IN PRODUSE nr.1=85 lei",
+                              "Adaugare PLATA: PLATA IN PRODUSE nr.40=8.5 lei",
+                              "Modificare PLATA: DISPOZITIE DE PLATA nr.77=11000 lei",
+                              "Stergere DE PLATA/PLATA DISPOZITIE DE PLATA nr.77",
+                          }));
+}
+
+TEST_F(PaymentCli, BadInputIsRefusedAndNothingWritten) {
+    putPayment(5, 1, 100);
+    struct Case {
+        const char* name;
+        QStringList args;
+        int code;
+        const char* err;
+    } cases[] = {
+        {"a letter in an amount", {"pay", "add", "5", "DOC=ORDIN DE PLATA", "NR=1", "AMOUNT=1O0"}, 1,
+         "Problema ! AMOUNT: Valoare incorecta!"},
+        {"a negative gross", {"due", "add", "5", "GROSS=-5"}, 1,
+         "Problema ! GROSS: Nu ati scris Valoarea totala!"},
+        {"a letter in the gross", {"due", "add", "5", "GROSS=2OOO"}, 1,
+         "Problema ! GROSS: Valoare incorecta!"},
+        {"KG/HA without a wheat price", {"due", "add", "5", "UNIT=KG/HA"}, 1,
+         "Problema ! GROSS: Nu ati scris Valoarea totala!"},
+        {"KG/HA with a gross but no price", {"due", "add", "5", "UNIT=KG/HA", "GROSS=100"}, 1,
+         "Problema ! PRICE: Nu ati scris Pretul unitar!"},
+        {"an unknown unit", {"due", "add", "5", "UNIT=GALBENI"}, 1, "Problema ! UNIT: Valoare incorecta!"},
+        {"an unknown document type", {"pay", "add", "5", "DOC=CEC", "AMOUNT=5"}, 1,
+         "Problema ! DOC: Document justificativ necunoscut!"},
+        {"no document type", {"pay", "add", "5", "AMOUNT=5"}, 1,
+         "Problema ! DOC: Document justificativ necunoscut!"},
+        {"a bank transfer without a number", {"pay", "add", "5", "DOC=ORDIN DE PLATA"}, 1,
+         "Problema ! NR: Lipseste Numarul documentului!"},
+        {"produce without a quantity", {"pay", "add", "5", "DOC=PLATA IN PRODUSE", "PRICE=2"}, 1,
+         "Problema ! QTY: Lipseste Cantitatea!"},
+        {"a year outside the list", {"pay", "add", "5", "DOC=ORDIN DE PLATA", "NR=1", "YEAR=1999"}, 1,
+         "Problema ! YEAR: Valoare incorecta!"},
+        {"a date that is not one", {"due", "add", "5", "DATE=31.02.2024"}, 1,
+         "Problema ! DATE: Data incorecta (zz.ll.aaaa)!"},
+        {"a contract that does not exist", {"due", "add", "99"}, 1, "Contractul cu id 99 nu exista."},
+        {"payment to a contract that does not exist", {"pay", "add", "99", "DOC=ORDIN DE PLATA", "NR=1", "AMOUNT=5"}, 1,
+         "Contractul cu id 99 nu exista."},
+        {"remainder of a contract that does not exist", {"pay", "remainder", "99"}, 1,
+         "Contractul cu id 99 nu exista."},
+        {"a payment that does not exist", {"pay", "change", "99", "AMOUNT=5"}, 1,
+         "Linia de plata cu id 99 nu exista."},
+        {"an unknown field", {"pay", "add", "5", "SUMA=5"}, 2, "pay add: argument necunoscut SUMA=5"},
+        {"no id", {"pay", "remainder"}, 2, "pay remainder: lipseste id-ul"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CliRun r = run(c.args);
+        EXPECT_EQ(r.code, c.code);
+        EXPECT_EQ(r.out, "");
+        EXPECT_TRUE(r.err.contains(c.err)) << r.err.toStdString();
+    }
+    reopen();
+    EXPECT_EQ(count("Plati2"), 1);
+    EXPECT_EQ(count("Log"), 0);
+    EXPECT_EQ(PeekCounter("DISPOZITIE"), "1");
+
+    // A row with a blank DEPLATA: the remainder cannot be known, so it is not proposed.
+    ASSERT_TRUE(db->exec("INSERT INTO Plati2 (IDCON, IDPLATA, DOCJUS, PLATA) VALUES (5, 2, 'X', 0)"));
+    reopen();
+    CliRun r = run({"pay", "remainder", "5"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_TRUE(r.err.contains("Linia de plata cu id 2 (X) nu are completata suma De plata"))
+        << r.err.toStdString();
+    r = run({"pay", "add", "5", "DOC=DISPOZITIE DE PLATA"});
+    EXPECT_EQ(r.code, 1);
+    reopen();
+    EXPECT_EQ(count("Plati2"), 2);
+    EXPECT_EQ(count("Log"), 0);
+}
+
+// Two workstations paying into one data folder at once: every row gets its own id.
+TEST_F(PaymentCli, TwoProcessesAddFiveHundredPaymentsEach) {
+    putPayment(5, 1, 1880);
+    const int perProcess = 500;
+    const QString script =
+        QStringLiteral("for i in $(seq %1); do \"%2\" pay add 5 \"DOC=DISPOZITIE DE PLATA\" "
+                       "AMOUNT=1.25 >> \"$0\" || exit 1; done")
+            .arg(perProcess)
+            .arg(TOLVAN_CLI_PATH);
+    QProcess a, b;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("TOLVAN_HOME", m_dir.path());
+    env.insert("TOLVAN_CONFIG_HOME", m_dir.path() + "/config");
+    a.setProcessEnvironment(env);
+    b.setProcessEnvironment(env);
+    a.start("/bin/sh", {"-c", script, m_dir.path() + "/a.txt"});
+    b.start("/bin/sh", {"-c", script, m_dir.path() + "/b.txt"});
+    ASSERT_TRUE(a.waitForFinished(900000));
+    ASSERT_TRUE(b.waitForFinished(900000));
+    EXPECT_EQ(a.exitCode(), 0) << a.readAllStandardError().toStdString();
+    EXPECT_EQ(b.exitCode(), 0) << b.readAllStandardError().toStdString();
+
+    QSet<qint64> printed;
+    for (const char* name : {"/a.txt", "/b.txt"}) {
+        QFile f(m_dir.path() + name);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        for (const QByteArray& line : f.readAll().split('\n'))
+            if (!line.isEmpty())
+                printed.insert(line.toLongLong());
+    }
+    reopen();
+    EXPECT_EQ(printed.size(), 2 * perProcess);
+    EXPECT_EQ(count("Plati2", "PLATA > 0"), 2 * perProcess);
+    EXPECT_EQ(*db->scalar("SELECT COUNT(DISTINCT IDPLATA) FROM Plati2"), 2 * perProcess + 1);
+    EXPECT_EQ(count("Log"), 2 * perProcess);
+    // 1880 - 1000 x 1.25
+    EXPECT_EQ(ContractRemainder(*db, 5).text(), "630.00");
+    EXPECT_EQ(run({"pay", "remainder", "5"}).out, "630.00");
+}
+
+}  // namespace
