@@ -244,6 +244,7 @@ DocumentResult ProduceScheduleReport(dbase::Database& db, int year, const QStrin
     // The contracts with no payment at all in the year.
     book.SelectSheet(2);
     const int sheet2 = book.activeSheet();
+    const QList<int> unpaidRow = fill::detailRows(book.XCell(), sheet2);
     int unpaid = 0;
     if (withoutProduct) {
         progress.step();
@@ -258,9 +259,8 @@ DocumentResult ProduceScheduleReport(dbase::Database& db, int year, const QStrin
             return fail({});
     }
     // With nobody to list, the detail row would print its markers: it goes.
-    if (unpaid == 0) {
-        const QList<int> detail = fill::detailRows(book.XCell(), sheet2);
-        if (!detail.isEmpty() && !book.XCell().deleteRows(sheet2, detail.first(), 1))
+    if (unpaid == 0 && !unpaidRow.isEmpty()) {
+        if (!book.XCell().deleteRows(sheet2, unpaidRow.first(), 1))
             return fail(book.XCell().errorString());
     }
     book.SelectSheet(1);

@@ -1,6 +1,7 @@
 #include "payments/core/report_summary.h"
 
 #include "contracts/core/records.h"
+#include "payments/core/payment_records.h"
 #include "reports/core/model_filler.h"
 #include "startup/core/interaction.h"
 
@@ -19,13 +20,6 @@ struct RemoveFile {
 };
 
 }  // namespace
-
-const QStringList& paymentDocuments() {
-    static const QStringList documents = {QStringLiteral("DISPOZITIE DE PLATA"),
-                                          QStringLiteral("ORDIN DE PLATA"),
-                                          QStringLiteral("PLATA IN PRODUSE")};
-    return documents;
-}
 
 std::pair<QString, QVariantList> PaymentSummaryQuery(int sheet, const PaymentSelection& s) {
     const QString group = QStringLiteral("A.NUME1, A.NRCON, A.NRCPER, A.DATACON");

@@ -25,9 +25,8 @@ std::pair<QString, QVariantList> PaymentSummaryQuery(int sheet, const PaymentSel
 DocumentResult PaymentSummaryReport(dbase::Database& db, const PaymentSelection& s,
                                     const QDate& today, const QString& out = {});
 
-// The payment documents of the three sheets of "Lista platilor", in order.
-const QStringList& paymentDocuments();
-
+// The sheets of "Lista platilor" hold the payments of each document of paymentDocuments(),
+// in order.
 DocumentResult PaymentListReport(dbase::Database& db, const QDate& from, const QDate& to,
                                  const QString& out = {});
 
