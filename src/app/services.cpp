@@ -1,5 +1,6 @@
 #include "app/services.h"
 
+#include "app/payment_report_services.h"
 #include "admin/core/administration.h"
 #include "admin/windows/administration_window.h"
 #include "contracts/core/contract_documents.h"
@@ -72,6 +73,7 @@ void connectRegister(RegisterWindow& reg) {
 
 void connectToolbar(ToolbarWindow& toolbar, AdministrationWindow& administrationWindow) {
     connectRegister(contractsRegister(&toolbar));
+    connectPaymentReports(toolbar);
     toolbar.setMenuHandler(QStringLiteral("Verificare Suprafata din contract cu Suma parcelelor"),
                            [] { AreaCheck(); });
     toolbar.setMenuHandler(QStringLiteral("Muta Denumirea tarlalei la Act de proprietate"),
