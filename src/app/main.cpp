@@ -1,6 +1,7 @@
 // CTolvan: the land-lease register.
 
 #include "admin/windows/administration_window.h"
+#include "admin/windows/backup_window.h"
 #include "app/services.h"
 #include "platform/shell/single_instance.h"
 #include "platform/widgets/windowhelpers.h"
@@ -52,6 +53,8 @@ int main(int argc, char* argv[]) {
     AdministrationWindow administrationWindow;
     connectStartupServices(administrationWindow);
     connectToolbar(toolbar, administrationWindow);
+    BackupWindow backupWindow;
+    connectBackups(toolbar, backupWindow);
     interactionWindows.setDocumentHandler(
         [&toolbar](const QString& path) { toolbar.setStatus(path); });
 

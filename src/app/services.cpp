@@ -1,7 +1,10 @@
 #include "app/services.h"
 
 #include "app/payment_report_services.h"
+
 #include "admin/core/administration.h"
+#include "admin/core/backup.h"
+#include "admin/windows/backup_window.h"
 #include "admin/windows/administration_window.h"
 #include "contracts/core/contract_documents.h"
 #include "contracts/core/data_checks.h"
@@ -94,6 +97,21 @@ void connectToolbar(ToolbarWindow& toolbar, AdministrationWindow& administration
             toolbar.reject();
         }
     });
+}
+
+void connectBackups(ToolbarWindow& toolbar, BackupWindow& backupWindow) {
+    StartupServices& services = startupServices();
+    services.openArchiveAtStart = &OpenArchiveAtStart;
+    services.buildArchive = [](const QString& archive) {
+        return appState().openArchive.isEmpty() ? BuildArchive(archive) : WriteBackOpenArchive(archive);
+    };
+    services.sendToRemote = [&backupWindow](const QString& archive) { backupWindow.sendToRemote(archive); };
+    // A restore cut off between its two renames is put back before the tables are checked.
+    services.createMissingTables = [create = services.createMissingTables](QString* error) {
+        backup::FinishInterruptedRestore(appState().dataFolder);
+        return !create || create(error);
+    };
+    toolbar.setBackupHandler([&backupWindow] { return backupWindow.ShowBackupWindow(); });
 }
 
 }  // namespace tolvan

@@ -135,6 +135,7 @@ void StartupSequence::enterArchiveMode(SplashView& view) {
         state.openArchive.clear();
         return;
     }
+    const AppState local = state;
     state.programFolder = work;
     state.dataFolder = work + QStringLiteral("/Data");
     state.localDataFolder = state.dataFolder;
@@ -143,7 +144,10 @@ void StartupSequence::enterArchiveMode(SplashView& view) {
     QDir().mkpath(state.tempFolder);
     state.openArchive = m_candidate;
     if (!open(m_candidate, state.dataFolder)) {
+        // An archive that cannot be opened leaves the local data in use, not an empty copy.
+        state = local;
         state.openArchive.clear();
+        DeleteFolder(work);
         return;
     }
     QDir::setCurrent(state.programFolder);
@@ -228,10 +232,12 @@ bool askForBackup(bool toolbarUnlocked) {
     const StartupServices& services = startupServices();
     if (!services.buildArchive)
         return false;
-    if (!state.openArchive.isEmpty() && toolbarUnlocked &&
-        Mesaj(QStringLiteral("Salvare modificari"), QStringLiteral("\rDoriti sa salvati modificarile ?"),
-              ButtonDa | ButtonNu, KindConfirmation) == ResultYes)
-        return true;
+    // In an archive the backup is the write-back: after Nu, a "copy of today's data" would
+    // write the changes just declined into the archive all the same.
+    if (!state.openArchive.isEmpty())
+        return toolbarUnlocked &&
+               Mesaj(QStringLiteral("Salvare modificari"), QStringLiteral("\rDoriti sa salvati modificarile ?"),
+                     ButtonDa | ButtonNu, KindConfirmation) == ResultYes;
     const QString folder =
         services.automaticBackupFolder ? services.automaticBackupFolder().trimmed() : QString();
     if (!toolbarUnlocked || state.networkMode() || folder.isEmpty() || folder == QLatin1String("-"))
@@ -255,20 +261,22 @@ void finish(bool backupRequested, const QDate& today) {
         QDir().mkpath(folder);
         target = automaticBackupTarget(folder, today);
     }
-    const QString scratch = FreeNumberedFileName(QStringLiteral("TmpSv"), QStringLiteral(".sav"));
-    const bool saved = !scratch.isEmpty() && services.buildArchive(scratch) &&
-                       MoveFileByCopy(scratch, target);
+    // The archive writer puts the target in place only once it is complete and flushed, so the
+    // archive worked on is never left half-written (a copy over it would be).
+    const bool saved = services.buildArchive(target);
     if (!saved) {
-        QFile::remove(scratch);
-        Mesaj(QStringLiteral("Salvare automata"), QStringLiteral("\rEroare la salvare!"), ButtonOk,
-              KindError);
+        QString text = QStringLiteral("\rEroare la salvare!");
+        if (!state.openArchive.isEmpty())
+            text += QStringLiteral("\rModificarile au ramas in ") + state.dataFolder;
+        Mesaj(QStringLiteral("Salvare automata"), text, ButtonOk, KindError);
     } else if (Mesaj(QStringLiteral("Copie la Distanta"),
                      QStringLiteral("\rDoriti sa transmiteti salvarea si pe Server?"),
                      ButtonDa | ButtonNu, KindConfirmation) == ResultYes &&
                services.sendToRemote) {
         services.sendToRemote(target);
     }
-    if (!state.openArchive.isEmpty())
+    // The work folder of an archive goes once its changes are in the archive, not before.
+    if (!state.openArchive.isEmpty() && saved)
         DeleteFolder(state.programFolder);
 }
 

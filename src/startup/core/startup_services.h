@@ -44,8 +44,8 @@ struct StartupServices {
     // The session's change-log rows ("Pornire Tolvan", "Inchidere Tolvan").
     std::function<void(const QString& action)> logAction;
 
-    // The automatic backup: writes the data folder into `archive`. Empty: no automatic
-    // backup is offered.
+    // The automatic backup (and an archive's write-back): writes the data folder into
+    // `archive`, which appears only complete and flushed. Empty: no automatic backup is offered.
     std::function<bool(const QString& archive)> buildArchive;
     // After a backup, hand the archive to the remote backup window.
     std::function<void(const QString& archive)> sendToRemote;
