@@ -7,6 +7,7 @@
 
 #include <QPushButton>
 #include <QStyle>
+#include <QWindow>
 #include <QVBoxLayout>
 
 namespace tolvan {
@@ -40,7 +41,21 @@ bool BackupWindow::ShowBackupWindow() {
     m_restored = false;
     // An archive being worked on is the data: loading another over it is not offered.
     m_load->setEnabled(appState().openArchive.isEmpty());
-    ExecOver(this, OwnerWindow(this));
+    QWidget* owner = OwnerWindow(this);
+    // Centred on the screen: centred on the toolbar's strip along the top it would cover the
+    // status bar that says which data is in use.
+    if (owner && owner->frameGeometry().height() < height()) {
+        winId();
+        if (windowHandle() && owner->windowHandle())
+            windowHandle()->setTransientParent(owner->windowHandle());
+        ExecOver(this, nullptr);
+        if (owner->isVisible()) {
+            owner->raise();
+            owner->activateWindow();
+        }
+    } else {
+        ExecOver(this, owner);
+    }
     return m_restored;
 }
 
