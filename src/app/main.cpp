@@ -2,6 +2,7 @@
 
 #include "admin/windows/administration_window.h"
 #include "admin/windows/backup_window.h"
+#include "app/remote_services.h"
 #include "app/services.h"
 #include "platform/shell/single_instance.h"
 #include "platform/widgets/windowhelpers.h"
@@ -55,6 +56,7 @@ int main(int argc, char* argv[]) {
     connectToolbar(toolbar, administrationWindow);
     BackupWindow backupWindow;
     connectBackups(toolbar, backupWindow);
+    connectRemote(toolbar, backupWindow);
     interactionWindows.setDocumentHandler(
         [&toolbar](const QString& path) { toolbar.setStatus(path); });
 
