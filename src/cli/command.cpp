@@ -14,6 +14,23 @@ Registration::Registration(std::initializer_list<Command> list) {
         commands().push_back(c);
 }
 
+std::vector<Subcommand>& subcommands() {
+    static std::vector<Subcommand> list;
+    return list;
+}
+
+SubcommandRegistration::SubcommandRegistration(std::initializer_list<Subcommand> list) {
+    for (const Subcommand& s : list)
+        subcommands().push_back(s);
+}
+
+const Subcommand* findSubcommand(const QString& command, const QString& subject) {
+    for (const Subcommand& s : subcommands())
+        if (s.command == command && s.subject == subject)
+            return &s;
+    return nullptr;
+}
+
 QTextStream& out() {
     static QTextStream stream(stdout);
     return stream;
@@ -44,6 +61,9 @@ int usageError(const QString& command) {
     for (const Command& c : commands())
         if (c.name == command)
             err() << "usage: tolvan-cli " << c.usage << Qt::endl;
+    for (const Subcommand& s : subcommands())
+        if (s.command == command)
+            err() << "       tolvan-cli " << s.usage << Qt::endl;
     return ExitUsage;
 }
 

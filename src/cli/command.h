@@ -28,6 +28,24 @@ struct Registration {
     explicit Registration(std::initializer_list<Command> list);
 };
 
+// A subject another command file adds to a command registered elsewhere ("print payment"
+// beside "print contract"): the command hands it the arguments after the subject.
+struct Subcommand {
+    QString command;  // "print"
+    QString subject;  // "payment"
+    QString usage;    // "print payment IDPLATA"
+    std::function<int(const QStringList& args)> run;
+};
+
+std::vector<Subcommand>& subcommands();
+
+struct SubcommandRegistration {
+    explicit SubcommandRegistration(std::initializer_list<Subcommand> list);
+};
+
+// The subject `subject` added to `command`, or nullptr.
+const Subcommand* findSubcommand(const QString& command, const QString& subject);
+
 QTextStream& out();
 QTextStream& err();
 
@@ -43,7 +61,8 @@ private:
     bool m_yes;
 };
 
-// Prints the usage of `command` to stderr and returns ExitUsage.
+// Prints the usage of `command` (and of the subjects added to it) to stderr and returns
+// ExitUsage.
 int usageError(const QString& command);
 
 }  // namespace tolvan::cli

@@ -48,6 +48,9 @@ int report(const DocumentResult& r) {
 }
 
 int print(const QStringList& a) {
+    if (!a.isEmpty())
+        if (const Subcommand* s = findSubcommand(QStringLiteral("print"), a[0]))
+            return s->run(a.mid(1));
     qint64 id = 0;
     if (a.size() != 2 || a[0] != QLatin1String("contract") || !parseId(a[1], id))
         return usageError(QStringLiteral("print"));

@@ -19,8 +19,12 @@ namespace {
 
 int help() {
     out() << "usage: tolvan-cli COMMAND ...\n";
-    for (const Command& c : commands())
+    for (const Command& c : commands()) {
         out() << "  " << c.usage << "\n";
+        for (const Subcommand& s : subcommands())
+            if (s.command == c.name)
+                out() << "  " << s.usage << "\n";
+    }
     out().flush();
     return ExitOk;
 }

@@ -6,6 +6,7 @@
 #include "cli/command.h"
 #include "contracts/core/register.h"
 #include "payments/core/amount_due.h"
+#include "payments/core/payment_documents.h"
 #include "payments/core/payment_form.h"
 #include "payments/core/payment_operations.h"
 #include "platform/dbase/database.h"
@@ -346,6 +347,65 @@ int pay(const QStringList& args) {
     out() << rest.text() << "\n";
     return ExitOk;
 }
+
+// --- print payment | situation ---------------------------------------------------------
+
+int report(const DocumentResult& r) {
+    if (!r.ok())
+        return failed(r.error);
+    out() << r.path << "\n";
+    return ExitOk;
+}
+
+// "IDPLATA" or "IDCON [--out FILE]"; false after printing the usage.
+bool parsePrint(const QString& subject, const QStringList& args, bool takesOut, qint64& id,
+                QString& outFile) {
+    QStringList a = args;
+    if (const int at = int(a.indexOf(QStringLiteral("--out"))); takesOut && at >= 0) {
+        if (at + 1 >= a.size()) {
+            usageError(QStringLiteral("print"));
+            return false;
+        }
+        outFile = a.at(at + 1);
+        a.remove(at, 2);
+    }
+    bool ok = false;
+    id = a.size() == 1 ? a[0].toLongLong(&ok) : -1;
+    if (!ok || id < 0) {
+        err() << "print " << subject << ": lipseste id-ul" << Qt::endl;
+        return false;
+    }
+    return true;
+}
+
+int printPayment(const QStringList& args) {
+    qint64 id = 0;
+    QString outFile;
+    if (!parsePrint(QStringLiteral("payment"), args, false, id, outFile))
+        return ExitUsage;
+    auto db = openRegister();
+    if (!db)
+        return ExitRefused;
+    return report(PaymentDocument(*db, id, false));
+}
+
+int printSituation(const QStringList& args) {
+    qint64 id = 0;
+    QString outFile;
+    if (!parsePrint(QStringLiteral("situation"), args, true, id, outFile))
+        return ExitUsage;
+    auto db = openRegister();
+    if (!db)
+        return ExitRefused;
+    return report(PaymentSituationReport(*db, id, QDate::currentDate(), outFile, false));
+}
+
+const SubcommandRegistration printSubjects{
+    {QStringLiteral("print"), QStringLiteral("payment"), QStringLiteral("print payment IDPLATA"),
+     printPayment},
+    {QStringLiteral("print"), QStringLiteral("situation"),
+     QStringLiteral("print situation IDCON [--out FILE]"), printSituation},
+};
 
 const Registration registration{
     {QStringLiteral("due"),

@@ -7,6 +7,7 @@
 #include "payments/core/payment_operations.h"
 #include "startup/core/settings.h"
 
+#include <QFile>
 #include <QProcess>
 #include <QSet>
 
@@ -226,6 +227,49 @@ TEST_F(PaymentCli, BadInputIsRefusedAndNothingWritten) {
     reopen();
     EXPECT_EQ(count("Plati2"), 2);
     EXPECT_EQ(count("Log"), 0);
+}
+
+TEST_F(PaymentCli, PrintPaymentDocumentsAndSituation) {
+    ASSERT_EQ(run({"due", "add", "5"}).code, 0);
+    const CliRun cash = run({"pay", "add", "5", "DOC=DISPOZITIE DE PLATA", "AMOUNT=100"});
+    ASSERT_EQ(cash.code, 0) << cash.err.toStdString();
+    const CliRun produce = run({"pay", "add", "5", "DOC=PLATA IN PRODUSE", "PRODUCT=GRAU",
+                                "UNIT=KG", "PRICE=1", "QTY=5"});
+    ASSERT_EQ(produce.code, 0) << produce.err.toStdString();
+
+    CliRun r = run({"print", "payment", cash.out});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out, m_dir.path() + "/DP0.rtf");
+    EXPECT_TRUE(QFile::exists(r.out));
+    r = run({"print", "payment", produce.out});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.endsWith(".xls") && QFile::exists(r.out)) << r.out.toStdString();
+    const QString out = m_dir.path() + "/situatie.xls";
+    r = run({"print", "situation", "5", "--out", out});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out, out);
+    EXPECT_TRUE(QFile::exists(out));
+    // The contract's own documents are still printed by the same command.
+    r = run({"print", "contract", "5"});
+    EXPECT_EQ(r.code, 0) << r.err.toStdString();
+
+    struct Bad {
+        QStringList args;
+        int code;
+    } bad[] = {{{"print", "payment", "1"}, 1},  // the amount due has no document
+               {{"print", "payment", "99"}, 1},
+               {{"print", "situation", "99"}, 1},
+               {{"print", "situation", "5", "--out", out}, 1},  // never over an existing file
+               {{"print", "payment"}, 2},
+               {{"print", "receipt", "5"}, 2}};
+    for (const Bad& b : bad) {
+        SCOPED_TRACE(b.args.join(' ').toStdString());
+        r = run(b.args);
+        EXPECT_EQ(r.code, b.code) << r.err.toStdString();
+        EXPECT_EQ(r.out, "");
+    }
+    reopen();
+    EXPECT_EQ(logTexts().filter("Vizualizare/Listare").size(), 3);
 }
 
 // Two workstations paying into one data folder at once: every row gets its own id.
