@@ -1,5 +1,6 @@
 #include "app/services.h"
 
+#include "app/contract_report_services.h"
 #include "app/payment_report_services.h"
 
 #include "admin/core/administration.h"
@@ -77,6 +78,7 @@ void connectRegister(RegisterWindow& reg) {
 void connectToolbar(ToolbarWindow& toolbar, AdministrationWindow& administrationWindow) {
     connectRegister(contractsRegister(&toolbar));
     connectPaymentReports(toolbar);
+    connectContractReports(toolbar);
     toolbar.setMenuHandler(QStringLiteral("Verificare Suprafata din contract cu Suma parcelelor"),
                            [] { AreaCheck(); });
     toolbar.setMenuHandler(QStringLiteral("Muta Denumirea tarlalei la Act de proprietate"),

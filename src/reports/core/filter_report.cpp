@@ -10,6 +10,7 @@
 #include <QLocale>
 
 #include <cmath>
+#include <memory>
 
 namespace tolvan {
 namespace {
@@ -200,6 +201,25 @@ DocumentResult FilterReport(dbase::Database& db, FilterBase base, int model,
         return DocumentResult::fail(e);
     }
     return FinishModel(filler, out);
+}
+
+dbase::Result<QStringList> TarlaNumbers(dbase::Database* db) {
+    std::unique_ptr<dbase::Database> own;
+    if (!db) {
+        auto opened = dbase::Database::open(appState().dataFolder);
+        if (!opened)
+            return opened.error();
+        own = std::move(*opened);
+        db = own.get();
+    }
+    auto r = db->query(QStringLiteral("SELECT DISTINCT TARLANR FROM Parcele WHERE "
+                                      "TRIM(TARLANR) <> '' ORDER BY CAST(TARLANR AS REAL), "
+                                      "TARLANR"));
+    if (!r)
+        return r.error();
+    QStringList numbers;
+    for (int i = 0; i < r->rowCount(); ++i) numbers << r->value(i, 0).toString();
+    return numbers;
 }
 
 QString ResetFilterModel(FilterBase base, int model) {

@@ -68,6 +68,10 @@ DocumentResult FilterReport(dbase::Database& db, FilterBase base, int model,
                             const QList<FilterCondition>& conditions, const ReportUnit& unit,
                             const QString& out = {});
 
+// The distinct tarla numbers of Parcele in numeric order (a number with letters after it by
+// its digits), blank ones left out; from the data folder when `db` is null.
+dbase::Result<QStringList> TarlaNumbers(dbase::Database* db = nullptr);
+
 // "Refa modelul initial": the model replaced by the shipped one. An empty text when done;
 // "Inchideti mai intai Excelul!" when it is open in the spreadsheet program (then it is kept).
 QString ResetFilterModel(FilterBase base, int model);
