@@ -332,6 +332,8 @@ void RemotePeer::acceptHttp() {
                 return;
             const QByteArray target = request->split(' ').value(1);
             httpPaths << QString::fromLatin1(target);
+            if (webStalls)
+                return;
             QByteArray status = "200 OK";
             QByteArray body;
             if (target == "/demo/BackUpS/adr.txt") {

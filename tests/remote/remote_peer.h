@@ -59,6 +59,7 @@ public:
     QHash<QString, Account> accounts;  // by e-mail address
     QByteArray addressFile = "127.0.0.1";
     bool addressAsErrorPage = false;   // "/demo/BackUpS/adr.txt" answers 404 with an HTML page
+    bool webStalls = false;            // the web pages take the request and never answer
     QByteArray suggestionAnswer = "<html><body>SUCCES</body></html>";
     int replyPacketSize = 65535;
     QList<StoredFile> stored;          // the account's stored backups (one account's worth)

@@ -246,6 +246,16 @@ void RemoteBackupWindowTest::silentServerLeavesTheWindowUsable() {
         QVERIFY(clock.elapsed() < 3000);
         QCOMPARE(m_ui->messages.size(), shown);
     });
+    // Nor does a web server that never sends the address hold a closed window.
+    m_peer->webStalls = true;
+    openWith({}, [this] {
+        type(kEmail, kPassword);
+        QTimer::singleShot(200, m_window, [this] { m_window->reject(); });
+        QElapsedTimer clock;
+        clock.start();
+        child<QPushButton>("Conectare")->click();
+        QVERIFY(clock.elapsed() < 3000);
+    });
     // Only the settings file, where "Memoreaza-mi datele" left "NU".
     QStringList data = QDir(appState().dataFolder).entryList(QDir::Files | QDir::Hidden);
     data.removeAll("Tolvan.set");

@@ -10,7 +10,8 @@
 
 namespace tolvan::net {
 
-int DownloadToFile(const QUrl& url, const QString& localFile, int timeoutMs) {
+int DownloadToFile(const QUrl& url, const QString& localFile, int timeoutMs,
+                   const std::function<bool()>& cancelled) {
     if (!url.isValid() || url.host().isEmpty() ||
         (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https")))
         return DownloadNoConnection;
@@ -51,9 +52,20 @@ int DownloadToFile(const QUrl& url, const QString& localFile, int timeoutMs) {
         reply->abort();
     });
     limit.start(timeoutMs);
+    QTimer poll;
+    if (cancelled) {
+        QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+            if (cancelled() && !failed) {
+                failed = true;
+                reply->abort();
+            }
+        });
+        poll.start(100);
+    }
     if (!reply->isFinished())
         loop.exec();
     limit.stop();
+    poll.stop();
     if (!failed)
         writeBlock();
 

@@ -21,6 +21,8 @@ enum DownloadResult : int {
 inline constexpr int kDownloadTimeoutMs = 30000;
 inline constexpr qint64 kMaxDownloadBytes = 16 * 1024 * 1024;
 
-int DownloadToFile(const QUrl& url, const QString& localFile, int timeoutMs = kDownloadTimeoutMs);
+// `cancelled`, asked every 100 ms, gives the download up at once (a window closed meanwhile).
+int DownloadToFile(const QUrl& url, const QString& localFile, int timeoutMs = kDownloadTimeoutMs,
+                   const std::function<bool()>& cancelled = {});
 
 }  // namespace tolvan::net

@@ -181,7 +181,9 @@ bool RemoteExchange::RunExchange() {
 }
 
 bool RemoteExchange::connectToServer() {
-    const QString host = m_addressSource ? m_addressSource() : FetchServerAddress();
+    const QString host = m_addressSource
+                             ? m_addressSource()
+                             : FetchServerAddress([this] { return m_abortRequested; });
     if (m_abortRequested) {
         m_errorText = QStringLiteral("Oprire fortata.");
         return false;

@@ -25,12 +25,12 @@ QString ParseServerAddress(const QByteArray& body) {
     return host.match(first).hasMatch() ? first : QString();
 }
 
-QString FetchServerAddress() {
+QString FetchServerAddress(const std::function<bool()>& cancelled) {
     const QString file = FreeNumberedFileName(QStringLiteral("Down"), QStringLiteral(".txt"));
     if (file.isEmpty())
         return {};
     const int result = net::DownloadToFile(ServiceAddress(QStringLiteral("/demo/BackUpS/adr.txt")),
-                                           file);
+                                           file, net::kDownloadTimeoutMs, cancelled);
     if (result != net::DownloadDone) {
         QFile::remove(file);
         return {};

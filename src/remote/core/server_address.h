@@ -4,6 +4,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
+
 namespace tolvan {
 
 // The address in a downloaded address file: the whole text trimmed, its lines joined with
@@ -12,7 +14,7 @@ namespace tolvan {
 QString ParseServerAddress(const QByteArray& body);
 
 // Downloads "/demo/BackUpS/adr.txt" of the service into a numbered "Down" file of the
-// program folder, reads it and deletes it. Empty when not available.
-QString FetchServerAddress();
+// program folder, reads it and deletes it. Empty when not available or `cancelled` said so.
+QString FetchServerAddress(const std::function<bool()>& cancelled = {});
 
 }  // namespace tolvan
