@@ -15,6 +15,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
@@ -96,10 +97,13 @@ FilterReportWindow::FilterReportWindow(QWidget* parent)
     addLine(cg, QStringLiteral("Suprafata Totala (ha)"),
             rangeRow(addRange("SUPRAFT", number(QStringLiteral("SuprafT0"), 10, 4),
                               number(QStringLiteral("SuprafT1"), 10, 4))));
-    addLine(cg, QStringLiteral("Valoare"),
-            rangeRow(addRange("VALOARE", number(QStringLiteral("Valoare0"), 12, 4),
-                              number(QStringLiteral("Valoare1"), 12, 4))));
-    addLine(cg, QStringLiteral("U.M. plata"), addList(QStringLiteral("TipPlata"), "TIPPLATA"));
+    // The payment unit stands beside the value range; it is a condition of its own.
+    QWidget* value = rangeRow(addRange("VALOARE", number(QStringLiteral("Valoare0"), 12, 4),
+                                       number(QStringLiteral("Valoare1"), 12, 4)));
+    QComboBox* unit = addList(QStringLiteral("TipPlata"), "TIPPLATA");
+    unit->setMinimumContentsLength(8);
+    static_cast<QHBoxLayout*>(value->layout())->addWidget(unit);
+    addLine(cg, QStringLiteral("Valoare"), value);
     cg->setRowStretch(row, 1);
 
     // Parcel conditions, for "SUPRAFETE" only.
@@ -120,7 +124,7 @@ FilterReportWindow::FilterReportWindow(QWidget* parent)
             QStringLiteral("Bloc Fizic Numarul"), addList(QStringLiteral("BlocF"), "BLOCF"));
     addPair(QStringLiteral("Nr.Cadastral Nou"), addList(QStringLiteral("NrCad"), "NRCAD"),
             QStringLiteral("Vechi"), addList(QStringLiteral("NrCadOld"), "NRCADOLD"));
-    addPair(QStringLiteral("Identificare A.P.I.A. Parcela Nr."),
+    addPair(QStringLiteral("Identificare A.P.I.A.\nParcela Nr."),
             addList(QStringLiteral("AParcNr"), "APARCNR"), QStringLiteral("Numar cultura"),
             addList(QStringLiteral("ACultNr"), "ACULTNR"));
     addLine(pg, QStringLiteral("Suprafata Parcela (ha)"),
@@ -181,7 +185,7 @@ FilterReportWindow::FilterReportWindow(QWidget* parent)
 QComboBox* FilterReportWindow::addList(const QString& name, const QString& column) {
     auto* c = new QComboBox(this);
     c->setObjectName(name);
-    c->setMinimumContentsLength(18);
+    c->setMinimumContentsLength(12);
     c->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     m_lists.insert(name, c);
     m_listColumns.insert(name, column);
@@ -194,6 +198,7 @@ NumericField* FilterReportWindow::number(const QString& name, int digits, int de
     n->setMaskInt(digits);
     n->setMaskZec(decimals);
     n->setMaxLength(digits + (decimals > 0 ? decimals + 1 : 0));
+    n->setMinimumWidth(n->fontMetrics().horizontalAdvance(QString(12, QLatin1Char('0'))) + 12);
     return n;
 }
 
@@ -202,6 +207,8 @@ QDateEdit* FilterReportWindow::date(const QString& name) {
     d->setObjectName(name);
     d->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
     d->setCalendarPopup(true);
+    // The whole date beside the calendar button.
+    d->setMinimumWidth(d->fontMetrics().horizontalAdvance(QStringLiteral("00.00.00000")) + 36);
     return d;
 }
 
@@ -302,7 +309,13 @@ bool FilterReportWindow::refillLists() {
 void FilterReportWindow::Run(const ReportUnit& unit) {
     m_unit = unit;
     refillLists();
-    ExecOver(this, parentWidget() ? parentWidget() : OwnerWindow(this));
+    // A large window: centred on the screen, as the register is, not on the toolbar's strip.
+    QPointer<QWidget> owner = parentWidget() ? parentWidget() : OwnerWindow(this);
+    ExecOver(this, nullptr);
+    if (owner && owner->isVisible()) {
+        owner->raise();
+        owner->activateWindow();
+    }
 }
 
 QList<FilterCondition> FilterReportWindow::conditions() const {
