@@ -10,6 +10,7 @@
 #include "startup/core/appstate.h"
 #include "startup/core/folders.h"
 #include "startup/core/settings.h"
+#include "startup/windows/toolbar_window.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -52,6 +53,13 @@ int main(int argc, char* argv[]) {
         peer.stored.append({1000 + i, 46300.0 + i * 7.25, i % 2 ? "***" : "Salvare la inchiderea programului.", "x"});
     WriteMachineSetting("ServiceUrl", peer.serviceUrl());
     WriteMachineSetting("BackupPort", QString::number(peer.tcpPort()));
+
+    // Opened over the toolbar, as from the utility menu.
+    ToolbarWindow toolbar;
+    toolbar.setToolbarCaption();
+    toolbar.UnlockToolbar();
+    toolbar.show();
+    QApplication::processEvents();
 
     RemoteBackupWindow window;
     QTimer::singleShot(300, &window, [&] {

@@ -26,6 +26,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <climits>
@@ -571,6 +572,15 @@ void RemoteBackupWindow::reject() {
     m_closing = m_exchange.running();
     m_exchange.abort();
     QDialog::reject();
+}
+
+// Centred on the screen whatever it is opened from, as after each change of its panels: opened
+// from the toolbar's strip it would otherwise cover the toolbar.
+void RemoteBackupWindow::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    CenterOnScreen(this);
+    // The frame is known only once the window manager has framed the window.
+    QTimer::singleShot(0, this, [this] { CenterOnScreen(this); });
 }
 
 void RemoteBackupWindow::closeEvent(QCloseEvent* event) {
