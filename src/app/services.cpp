@@ -2,6 +2,7 @@
 
 #include "app/contract_report_services.h"
 #include "app/payment_report_services.h"
+#include "app/payment_services.h"
 
 #include "admin/core/administration.h"
 #include "admin/core/backup.h"
@@ -77,6 +78,7 @@ void connectRegister(RegisterWindow& reg) {
 
 void connectToolbar(ToolbarWindow& toolbar, AdministrationWindow& administrationWindow) {
     connectRegister(contractsRegister(&toolbar));
+    connectPayments(contractsRegister(&toolbar));
     connectPaymentReports(toolbar);
     connectContractReports(toolbar);
     toolbar.setMenuHandler(QStringLiteral("Verificare Suprafata din contract cu Suma parcelelor"),

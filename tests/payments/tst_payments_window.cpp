@@ -1,0 +1,484 @@
+// The payments window with its two editors, driven through the real buttons, menu, fields
+// and modal dialogs: amounts due and payments of each kind added, changed and deleted, the
+// button states of every kind of line, the remainder, the documents and the register's
+// "Plati" button.
+
+#include "contracts/windows/register_window_fixture.h"
+
+#include "contracts/windows/register_window.h"
+#include "payments/core/payment_operations.h"
+#include "payments/windows/amount_due_editor.h"
+#include "payments/windows/payment_editor.h"
+#include "payments/windows/payment_model.h"
+#include "payments/windows/payments_window.h"
+#include "platform/widgets/bandedheader.h"
+#include "platform/widgets/problemballoon.h"
+#include "startup/core/appstate.h"
+#include "startup/core/settings.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTableView>
+#include <QTest>
+
+using namespace tolvan;
+using namespace tolvan::test;
+
+namespace {
+
+QLineEdit* lineOf(QWidget* w, const QString& name) {
+    if (auto* combo = w->findChild<QComboBox*>(name); combo && combo->isEditable())
+        return combo->lineEdit();
+    auto* e = w->findChild<QLineEdit*>(name);
+    if (!e)
+        qFatal("no field %s", qPrintable(name));
+    return e;
+}
+
+// Types `text` into a field as the user would, after emptying it.
+void type(QWidget* w, const QString& name, const QString& text) {
+    QLineEdit* e = lineOf(w, name);
+    e->setFocus();
+    e->selectAll();
+    QTest::keyClick(e, Qt::Key_Backspace);
+    QTest::keyClicks(e, text);
+}
+
+QString textOf(QWidget* w, const QString& name) {
+    if (auto* l = w->findChild<QLabel*>(name))
+        return l->text();
+    return lineOf(w, name)->text();
+}
+
+void chooseIndex(QWidget* w, const QString& name, int index) {
+    auto* c = w->findChild<QComboBox*>(name);
+    QVERIFY2(c, qPrintable(name));
+    c->setCurrentIndex(index);
+    emit c->activated(index);
+}
+
+struct ButtonStates {
+    bool change, remove, act, situation;
+    QString actCaption;
+};
+
+}  // namespace
+
+class TstPaymentsWindow : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() {
+        m_folder = std::make_unique<RegisterFolder>();
+        m_folder->putContract(1, "POPESCU ION", [](Contract& c) {
+            c.nrcon = 12;
+            c.datacon = QDate(2014, 10, 1);
+            c.supraft = 2.5;
+            c.valoare = 800;
+            c.tipplata = "LEI";
+        });
+        m_window = std::make_unique<PaymentsWindow>();
+    }
+    void cleanup() {
+        m_window.reset();
+        m_folder.reset();
+    }
+
+    void emptyContractOffersOnlyAdd();
+    void gridColumnsAndBands();
+    void addChangeDeleteThroughTheEditors();
+    void amountDueEditorProposalsAndChecks();
+    void paymentEditorChecksAndCancel();
+    void documentsOfTheCurrentLine();
+    void damagedLineShowsNoRemainder();
+    void readOnlySession();
+    void registerButtonOpensTheWindow();
+
+private:
+    void openWindow() {
+        QVERIFY(m_window->openContract("POPESCU ION: Contract 12/01.10.2014", 1));
+        m_window->show();
+    }
+    void trigger(const char* action) {
+        auto* a = m_window->addMenu()->findChild<QAction*>(action);
+        QVERIFY2(a, action);
+        a->trigger();
+    }
+    void checkButtons(const ButtonStates& s) {
+        QVERIFY(buttonOf(m_window.get(), "Adauga")->isEnabled());
+        QCOMPARE(buttonOf(m_window.get(), "Modifica")->isEnabled(), s.change);
+        QCOMPARE(buttonOf(m_window.get(), "Sterge")->isEnabled(), s.remove);
+        QCOMPARE(buttonOf(m_window.get(), "ListeazaAct")->isEnabled(), s.act);
+        QCOMPARE(buttonOf(m_window.get(), "ListeazaSituatie")->isEnabled(), s.situation);
+        QCOMPARE(buttonOf(m_window.get(), "ListeazaAct")->text(), s.actCaption);
+    }
+    void selectLine(qint64 idplata) {
+        auto* grid = m_window->findChild<QTableView*>("Plati");
+        const int row = m_window->payments().rowOf(idplata);
+        QVERIFY(row >= 0);
+        grid->setCurrentIndex(m_window->payments().index(row, 0));
+    }
+    qint64 currentId() const {
+        const Payment* p = m_window->currentPayment();
+        return p ? p->idplata : -1;
+    }
+    QString rest() const { return m_window->findChild<QLabel*>("RestDePlata")->text(); }
+    // Adds a payment through the editor; `fill` types its fields.
+    void addPaymentWith(const std::function<void(QDialog*)>& fill) {
+        onNextModal([fill](QDialog* d) {
+            fill(d);
+            submit(d);
+        });
+        trigger("AdaugaPlata");
+        QVERIFY2(stuckReason().isEmpty(), qPrintable(stuckReason()));
+    }
+
+    std::unique_ptr<RegisterFolder> m_folder;
+    std::unique_ptr<PaymentsWindow> m_window;
+};
+
+void TstPaymentsWindow::emptyContractOffersOnlyAdd() {
+    openWindow();
+    QCOMPARE(m_window->windowTitle(), QString("Evidenta Plati"));
+    QCOMPARE(m_window->findChild<QLabel*>("Header")->text(),
+             QString("POPESCU ION: Contract 12/01.10.2014"));
+    QCOMPARE(m_window->payments().rowCount(), 0);
+    QCOMPARE(rest(), QString("0.00"));
+    checkButtons({false, false, false, false, "Listeaza Act"});
+    // A double click on the empty grid opens nothing; Esc closes the window.
+    auto* grid = m_window->findChild<QTableView*>("Plati");
+    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, QPoint(20, 10));
+    QVERIFY(!QApplication::activeModalWidget());
+    QTest::keyClick(m_window.get(), Qt::Key_Escape);
+    QVERIFY(!m_window->isVisible());
+}
+
+void TstPaymentsWindow::gridColumnsAndBands() {
+    openWindow();
+    auto* grid = m_window->findChild<QTableView*>("Plati");
+    const QStringList titles = {"Denumire", "Numar", "Din data", "Tip plata", "Anul aferent",
+                                "Denumire produs", "U.M.", "Cantitate", "Pret unitar",
+                                "Valoare BRUT", "De plata", "Platit", "Scopul"};
+    const QStringList bands = {"Document justificativ", "Document justificativ",
+                               "Document justificativ", "Document justificativ", "",
+                               "Mod de plata", "Mod de plata", "", "", "", "Valoare NET",
+                               "Valoare NET", ""};
+    auto* header = qobject_cast<BandedHeader*>(grid->horizontalHeader());
+    QVERIFY(header);
+    QCOMPARE(grid->model()->columnCount(), titles.size());
+    for (int c = 0; c < titles.size(); ++c) {
+        QCOMPARE(grid->model()->headerData(c, Qt::Horizontal).toString(), titles[c]);
+        QCOMPARE(header->band(c), bands[c]);
+    }
+    QCOMPARE(grid->selectionBehavior(), QAbstractItemView::SelectRows);
+    QCOMPARE(grid->editTriggers(), QAbstractItemView::NoEditTriggers);
+}
+
+void TstPaymentsWindow::addChangeDeleteThroughTheEditors() {
+    openWindow();
+
+    // 1. An amount due: proposed 2.5 ha x 800 lei, taxes live as the gross is typed.
+    onNextModal([](QDialog* d) {
+        QCOMPARE(d->windowTitle(), QString("De plata"));
+        QCOMPARE(textOf(d, "Header"), QString("Adauga suma de plata"));
+        QCOMPARE(textOf(d, "Valoare"), QString("2000"));
+        QCOMPARE(textOf(d, "Net"), QString("1880"));
+        QVERIFY(!d->findChild<QLineEdit*>("PretU")->isVisible());
+        type(d, "Valoare", "70000");
+        QCOMPARE(textOf(d, "Baza"), QString("42000.00"));
+        QCOMPARE(textOf(d, "Impozit"), QString("4200.00"));
+        QCOMPARE(textOf(d, "CASS"), QString("2178.00"));
+        QCOMPARE(textOf(d, "Net"), QString("63622"));
+        type(d, "Valoare", "2000");
+        submit(d);
+    });
+    trigger("AdaugaDePlata");
+    QVERIFY2(stuckReason().isEmpty(), qPrintable(stuckReason()));
+    QCOMPARE(m_window->payments().rowCount(), 1);
+    const qint64 due = currentId();
+    QCOMPARE(rest(), QString("1880.00"));
+    checkButtons({false, true, false, true, "Listeaza Act"});
+    // A double click on an amount due changes nothing.
+    auto* grid = m_window->findChild<QTableView*>("Plati");
+    doubleClickCell(grid, m_window->payments().index(0, 0));
+    QVERIFY(!QApplication::activeModalWidget());
+
+    // 2. Cash: number 1 from the counter, the remainder proposed.
+    addPaymentWith([](QDialog* d) {
+        QCOMPARE(d->windowTitle(), QString("Plati"));
+        QCOMPARE(textOf(d, "Header"), QString("Adaugare Plata"));
+        QCOMPARE(d->findChild<QComboBox*>("Document")->currentText(),
+                 QString("DISPOZITIE DE PLATA"));
+        QCOMPARE(textOf(d, "NrP"), QString("1"));
+        QCOMPARE(textOf(d, "Plata"), QString("1880.00"));
+        QVERIFY(!d->findChild<QGroupBox*>("Produse")->isVisible());
+    });
+    const qint64 cash = currentId();
+    QVERIFY(cash != due);
+    QCOMPARE(rest(), QString("0.00"));
+    checkButtons({true, true, true, true, "Listeaza Dispozitie"});
+    QCOMPARE(PeekCounter("DISPOZITIE"), QString("2"));
+
+    // 3. Produce: the panel, number 1 from AVIZ, value = quantity x price.
+    addPaymentWith([](QDialog* d) {
+        chooseIndex(d, "Document", 2);
+        QVERIFY(d->findChild<QGroupBox*>("Produse")->isVisible());
+        QCOMPARE(textOf(d, "NrP"), QString("1"));
+        type(d, "Produs", "grau");
+        type(d, "UM", "kg");
+        type(d, "PretU", "0.85");
+        type(d, "Cant", "100");
+        QCOMPARE(textOf(d, "Plata"), QString("85.00"));
+    });
+    const qint64 produce = currentId();
+    QCOMPARE(rest(), QString("-85.00"));
+    checkButtons({true, true, true, true, "Listeaza Aviz"});
+    QCOMPARE(m_window->currentPayment()->tipplataText(), QString("produse"));
+
+    // 4. A bank transfer has no number to propose and no document to print.
+    addPaymentWith([](QDialog* d) {
+        chooseIndex(d, "Document", 1);
+        QCOMPARE(textOf(d, "NrP"), QString(""));
+        QTest::mouseClick(buttonOf(d, "MemoBut"), Qt::LeftButton);
+        QVERIFY(d->isVisible());
+        QCOMPARE(ProblemBalloon::lastMessage(), QString("Lipseste Numarul documentului!"));
+        type(d, "NrP", "op77");
+        type(d, "Plata", "15");
+    });
+    const qint64 transfer = currentId();
+    QCOMPARE(rest(), QString("-100.00"));
+    checkButtons({true, true, false, true, "Listeaza Act"});
+
+    // 5. Changing the cash payment by a double click: its own number, the counter left alone.
+    selectLine(cash);
+    onNextModal([](QDialog* d) {
+        QCOMPARE(textOf(d, "Header"), QString("Modificare Plata"));
+        QCOMPARE(textOf(d, "NrP"), QString("1"));
+        QCOMPARE(textOf(d, "Plata"), QString("1880"));
+        type(d, "NrP", "9");
+        type(d, "Plata", "1800");
+        submit(d);
+    });
+    doubleClickCell(grid, m_window->payments().index(m_window->payments().rowOf(cash), 0));
+    QVERIFY2(stuckReason().isEmpty(), qPrintable(stuckReason()));
+    QCOMPARE(currentId(), cash);
+    QCOMPARE(rest(), QString("-20.00"));
+    QCOMPARE(PeekCounter("DISPOZITIE"), QString("2"));
+    QCOMPARE(m_window->currentPayment()->nrp, QString("9"));
+
+    // 6. Delete: "&Nu" keeps the line, "&Da" removes it and the last line becomes current.
+    selectLine(produce);
+    m_folder->answer({ResultNo});
+    QTest::mouseClick(buttonOf(m_window.get(), "Sterge"), Qt::LeftButton);
+    QCOMPARE(m_window->payments().rowCount(), 4);
+    QCOMPARE(m_folder->user->lastMessage().text, QString("\rDoriti sa stergeti linia selectata?"));
+    m_folder->answer({ResultYes});
+    QTest::mouseClick(buttonOf(m_window.get(), "Sterge"), Qt::LeftButton);
+    QCOMPARE(m_window->payments().rowCount(), 3);
+    QCOMPARE(currentId(), transfer);
+    QCOMPARE(rest(), QString("65.00"));
+
+    // Deleting every line leaves an empty list with remainder 0.00.
+    for (int i = 0; i < 3; ++i) {
+        m_folder->answer({ResultYes});
+        QTest::mouseClick(buttonOf(m_window.get(), "Sterge"), Qt::LeftButton);
+    }
+    QCOMPARE(m_window->payments().rowCount(), 0);
+    QCOMPARE(rest(), QString("0.00"));
+    checkButtons({false, false, false, false, "Listeaza Act"});
+
+    QCOMPARE(m_folder->logTexts(),
+             (QStringList{"Adaugare DE PLATA 1880lei, la Contract 12",
+                          "Adaugare PLATA: DISPOZITIE DE PLATA nr.1=1880 lei",
+                          "Adaugare PLATA: PLATA IN PRODUSE nr.1=85 lei",
+                          "Adaugare PLATA: ORDIN DE PLATA nr.OP77=15 lei",
+                          "Modificare PLATA: DISPOZITIE DE PLATA nr.9=1800 lei",
+                          "Stergere DE PLATA/PLATA PLATA IN PRODUSE nr.1",
+                          "Stergere DE PLATA/PLATA ORDIN DE PLATA nr.OP77",
+                          "Stergere DE PLATA/PLATA DISPOZITIE DE PLATA nr.9",
+                          "Stergere DE PLATA/PLATA CONTRACT 12/01.10.2014 nr."}));
+}
+
+void TstPaymentsWindow::amountDueEditorProposalsAndChecks() {
+    m_folder->putContract(2, "IONESCU ANA", [](Contract& c) {
+        c.supraft = 2.5;
+        c.valoare = 1000;
+        c.tipplata = "KG/HA";
+    });
+    QVERIFY(m_window->openContract("IONESCU ANA", 2));
+    m_window->show();
+    onNextModal([](QDialog* d) {
+        // KG/HA without a wheat price: an empty price, gross 0, refused until a price is typed.
+        QVERIFY(d->findChild<QLineEdit*>("PretU")->isVisible());
+        QCOMPARE(textOf(d, "PretU"), QString(""));
+        QCOMPARE(textOf(d, "Valoare"), QString("0"));
+        QTest::mouseClick(buttonOf(d, "MemoBut"), Qt::LeftButton);
+        QVERIFY(d->isVisible());
+        QCOMPARE(ProblemBalloon::lastMessage(), QString("Nu ati scris Valoarea totala!"));
+        // A price proposes the gross; a typed gross stays as typed.
+        type(d, "PretU", "1.2");
+        QCOMPARE(textOf(d, "Valoare"), QString("3000"));
+        type(d, "Valoare", "2999");
+        QCOMPARE(textOf(d, "Net"), QString("2819"));
+        // PRET FIX: the contract's value itself, the price hidden.
+        chooseIndex(d, "Unitate", 5);
+        QVERIFY(!d->findChild<QLineEdit*>("PretU")->isVisible());
+        QCOMPARE(textOf(d, "Valoare"), QString("1000"));
+        chooseIndex(d, "Unitate", 3);  // EURO: the remembered rate, none yet
+        QCOMPARE(textOf(d, "PretU"), QString(""));
+        type(d, "PretU", "4.97");
+        QCOMPARE(textOf(d, "Valoare"), QString("12425"));
+        type(d, "Reprezentand", "arenda 2024");
+        submit(d);
+    });
+    trigger("AdaugaDePlata");
+    QVERIFY2(stuckReason().isEmpty(), qPrintable(stuckReason()));
+    const Payment* p = m_window->currentPayment();
+    QVERIFY(p);
+    QCOMPARE(p->produs, QString("EURO"));
+    QCOMPARE(p->docjus, QString("ARENDA 2024"));
+    QCOMPARE(p->deplata.value_or(-1), 11679.0);  // 12425 less a tax of 746 (10 % of 7455, rounded)
+    QCOMPARE(ReadSetting("CONST", "PretDPEURO"), QString("4.97"));
+
+    // The next one starts at the contract's unit again; EURO now proposes 4.97.
+    onNextModal([](QDialog* d) {
+        QCOMPARE(d->findChild<QComboBox*>("Unitate")->currentText(), QString("KG/HA"));
+        chooseIndex(d, "Unitate", 3);
+        QCOMPARE(textOf(d, "PretU"), QString("4.97"));
+        buttonOf(d, "RenuntBut")->click();
+    });
+    trigger("AdaugaDePlata");
+    QCOMPARE(m_window->payments().rowCount(), 1);
+}
+
+void TstPaymentsWindow::paymentEditorChecksAndCancel() {
+    openWindow();
+    // Cancelling writes nothing and leaves the counters and products alone.
+    onNextModal([](QDialog* d) {
+        chooseIndex(d, "Document", 2);
+        type(d, "Produs", "porumb");
+        type(d, "PretU", "2");
+        type(d, "Cant", "3");
+        buttonOf(d, "RenuntBut")->click();
+    });
+    trigger("AdaugaPlata");
+    QCOMPARE(m_window->payments().rowCount(), 0);
+    QCOMPARE(PeekCounter("AVIZ"), QString("1"));
+    QCOMPARE(ReadSetting("PORUMB", "EXISTA"), QString());
+
+    // The checks in their order: price, quantity, amount (0.00 remainder proposed).
+    addPaymentWith([](QDialog* d) {
+        QCOMPARE(textOf(d, "Plata"), QString("0.00"));
+        chooseIndex(d, "Document", 2);
+        type(d, "Produs", "porumb");
+        QTest::mouseClick(buttonOf(d, "MemoBut"), Qt::LeftButton);
+        QCOMPARE(ProblemBalloon::lastMessage(), QString("Lipseste Pretul unitar!"));
+        QCOMPARE(ProblemBalloon::lastControl()->objectName(), QString("PretU"));
+        type(d, "PretU", "2");
+        QTest::mouseClick(buttonOf(d, "MemoBut"), Qt::LeftButton);
+        QCOMPARE(ProblemBalloon::lastMessage(), QString("Lipseste Cantitatea!"));
+        type(d, "Cant", "3");
+        type(d, "UM", "t");
+        type(d, "Plata", "0");
+        QTest::mouseClick(buttonOf(d, "MemoBut"), Qt::LeftButton);
+        QCOMPARE(ProblemBalloon::lastMessage(), QString("Lipseste Suma platita!"));
+        type(d, "Plata", "6");
+    });
+    QCOMPARE(m_window->payments().rowCount(), 1);
+    QCOMPARE(ReadSetting("PORUMB", "UM"), QString("T"));
+
+    // A product paid before fills its unit and price; the lists come from Plati2.
+    addPaymentWith([](QDialog* d) {
+        chooseIndex(d, "Document", 2);
+        QCOMPARE(textOf(d, "NrP"), QString("2"));
+        auto* products = d->findChild<QComboBox*>("Produs");
+        QVERIFY(products->findText("PORUMB") >= 0);
+        QCOMPARE(d->findChild<QComboBox*>("UM")->findText("LEI"), -1);
+        type(d, "Produs", "PORUMB");
+        QCOMPARE(textOf(d, "UM"), QString("T"));
+        QCOMPARE(textOf(d, "PretU"), QString("2"));
+        type(d, "Cant", "10");
+        QCOMPARE(textOf(d, "Plata"), QString("20.00"));
+    });
+    QCOMPARE(m_window->payments().rowCount(), 2);
+    QCOMPARE(rest(), QString("-26.00"));
+}
+
+void TstPaymentsWindow::documentsOfTheCurrentLine() {
+    openWindow();
+    addPaymentWith([](QDialog* d) { type(d, "Plata", "1880"); });
+    QTest::mouseClick(buttonOf(m_window.get(), "ListeazaAct"), Qt::LeftButton);
+    QCOMPARE(m_folder->user->openedDocuments.size(), 1);
+    QVERIFY(m_folder->user->openedDocuments[0].endsWith("/DP0.rtf"));
+    QTest::mouseClick(buttonOf(m_window.get(), "ListeazaSituatie"), Qt::LeftButton);
+    QCOMPARE(m_folder->user->openedDocuments.size(), 2);
+    QVERIFY(m_folder->user->openedDocuments[1].endsWith(".xls"));
+    QVERIFY(m_folder->logTexts().contains("Vizualizare/Listare DISPOZITIE DE PLATA POPESCU ION"));
+    for (const ShownMessage& m : m_folder->user->messages)
+        QVERIFY2(m.kind != KindError, qPrintable(m.text));
+}
+
+void TstPaymentsWindow::damagedLineShowsNoRemainder() {
+    QVERIFY(m_folder->db().exec(
+        "INSERT INTO Plati2 (IDCON, IDPLATA, DOCJUS, PLATA) VALUES (1, 4, 'X', 0)"));
+    openWindow();
+    QCOMPARE(m_window->payments().rowCount(), 1);
+    QCOMPARE(rest(), QString("?"));
+    QVERIFY(m_folder->user->lastMessage().text.contains("nu are completata suma De plata"));
+    // A new payment is not offered a remainder nobody knows; the line can still be deleted.
+    onNextModal([](QDialog* d) {
+        QCOMPARE(textOf(d, "Plata"), QString("0.00"));
+        buttonOf(d, "RenuntBut")->click();
+    });
+    trigger("AdaugaPlata");
+    m_folder->answer({ResultYes});
+    QTest::mouseClick(buttonOf(m_window.get(), "Sterge"), Qt::LeftButton);
+    QCOMPARE(m_window->payments().rowCount(), 0);
+    QCOMPARE(rest(), QString("0.00"));
+}
+
+void TstPaymentsWindow::readOnlySession() {
+    QVERIFY(AddAmountDue(m_folder->db(), [] {
+                Payment p;
+                p.idcon = 1;
+                p.tipplata = 0;
+                p.docjus = "ARENDA";
+                p.deplata = 100.0;
+                p.plata = 0.0;
+                return p;
+            }(), "100").done());
+    appState().readOnlySession = true;
+    openWindow();
+    QVERIFY(!buttonOf(m_window.get(), "Adauga")->isEnabled());
+    QVERIFY(!buttonOf(m_window.get(), "Sterge")->isEnabled());
+    QVERIFY(buttonOf(m_window.get(), "ListeazaSituatie")->isEnabled());
+    appState().readOnlySession = false;
+}
+
+void TstPaymentsWindow::registerButtonOpensTheWindow() {
+    RegisterWindow reg;
+    reg.setPaymentsHandler([&reg](qint64 idcon, const QString& header) {
+        paymentsWindow(&reg).ShowContractPayments(header, idcon);
+    });
+    QVERIFY(reg.ShowRegister());
+    QString header;
+    int rows = -1;
+    onNextModal([&header, &rows](QDialog* d) {
+        auto* w = qobject_cast<PaymentsWindow*>(d);
+        QVERIFY(w);
+        header = w->findChild<QLabel*>("Header")->text();
+        rows = w->payments().rowCount();
+        QTest::keyClick(w, Qt::Key_Escape);
+    });
+    QTest::mouseClick(buttonOf(&reg, "PlatiBut"), Qt::LeftButton);
+    QCOMPARE(header, QString("POPESCU ION: Contract 12/01.10.2014"));
+    QCOMPARE(rows, 0);
+    QVERIFY(!QApplication::activeModalWidget());
+}
+
+QTEST_MAIN(TstPaymentsWindow)
+#include "tst_payments_window.moc"
