@@ -218,7 +218,11 @@ void RemotePeer::commandComplete(Connection* c) {
     QStringList out;
     QList<QPair<QString, QByteArray>> attachments;
     auto account = accounts.find(c->email);
-    if (account == accounts.end() || account->password != c->password) {
+    // A forgotten password is sent to the account's address without the password.
+    const bool forgotten = file.lines == QStringList{QStringLiteral("/EMAIL_PASS")};
+    if (account != accounts.end() && forgotten) {
+        out << QStringLiteral("/MSG_DLG Parola a fost trimisa pe adresa de e-mail.");
+    } else if (account == accounts.end() || account->password != c->password) {
         out << QStringLiteral("/PASS NO");
     } else {
         for (const QString& line : file.lines) {

@@ -49,6 +49,7 @@ private slots:
     void confirmStoreListFetch();
     void deletingTheOnlyCopyDisablesTheButtons();
     void refusedPasswordShowsTheMailButton();
+    void passwordChangedOnTheServerOnly();
     void silentServerLeavesTheWindowUsable();
     void archiveOfUnconfirmedAccountWaitsForTheCode();
     void archiveOfConfirmedAccountIsStoredAndCloses();
@@ -221,7 +222,30 @@ void RemoteBackupWindowTest::refusedPasswordShowsTheMailButton() {
         QCOMPARE(m_ui->lastMessage().text, QStringLiteral("\rParola este incorecta!"));
         QVERIFY(!child<QPushButton>("TrimiteParola")->isHidden());
         QCOMPARE(m_window->panelMask(), QStringLiteral("10000"));
+
+        child<QPushButton>("TrimiteParola")->click();
+        QCOMPARE(m_peer->commands.last(), QStringList{"/EMAIL_PASS"});
+        QCOMPARE(m_ui->lastMessage().title, QStringLiteral("Mesaj de la Server"));
+        QCOMPARE(m_ui->lastMessage().text, QStringLiteral("\rParola a fost trimisa pe adresa de e-mail."));
+        QCOMPARE(m_ui->lastMessage().kind, int(KindInformation));
+        QVERIFY(child<QPushButton>("TrimiteParola")->isHidden());
     });
+}
+
+void RemoteBackupWindowTest::passwordChangedOnTheServerOnly() {
+    QVERIFY(StoreRememberedAccount(true, kEmail, kPassword));
+    m_window->setNewPasswordPrompt([] { return std::optional<QString>("noua parola"); });
+    openWith({}, [this] {
+        child<QPushButton>("Conectare")->click();
+        child<QPushButton>("SchimbaParola")->click();
+        QCOMPARE(m_peer->commands.last(), QStringList{"/SET_PASS NOUA PAROLA"});
+        QCOMPARE(m_peer->accounts[kEmail].password, QStringLiteral("NOUA PAROLA"));
+        QCOMPARE(m_ui->lastMessage().text, QStringLiteral("\rParola a fost schimbata."));
+        QVERIFY(child<QPushButton>("SchimbaParola")->isEnabled());
+        QCOMPARE(child<QLineEdit>("Pass")->text(), kPassword);
+    });
+    QCOMPARE(LoadRememberedAccount().password, kPassword);
+    QVERIFY(QDir(m_dir->path()).entryList({"Comanda*", "Primit*"}, QDir::Files).isEmpty());
 }
 
 void RemoteBackupWindowTest::silentServerLeavesTheWindowUsable() {
