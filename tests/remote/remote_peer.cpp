@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QPointer>
 #include <QTcpSocket>
+#include <QTimer>
 #include <QtEndian>
 
 namespace tolvan::test {
@@ -166,7 +167,15 @@ void RemotePeer::frameArrived(Connection* c, quint32 type, const QByteArray& pay
                 return;
             }
             if (c->command.size() < c->commandSize) {
-                s->write(frame(1));
+                if (readyDelayMs > 0) {
+                    QPointer<QTcpSocket> later = s;
+                    QTimer::singleShot(readyDelayMs, this, [later] {
+                        if (later)
+                            later->write(frame(1));
+                    });
+                } else {
+                    s->write(frame(1));
+                }
             } else {
                 s->write(frame(20));
                 c->commandSize = -1;

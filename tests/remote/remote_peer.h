@@ -62,6 +62,7 @@ public:
     bool webStalls = false;            // the web pages take the request and never answer
     QByteArray suggestionAnswer = "<html><body>SUCCES</body></html>";
     int replyPacketSize = 65535;
+    int readyDelayMs = 0;              // a slow line: each command packet is asked for this late
     QList<StoredFile> stored;          // the account's stored backups (one account's worth)
     qint64 nextId = 1000;
 

@@ -151,6 +151,21 @@ TEST_F(RemoteExchangeTest, CommandFileOfOnePacketAndOfTwo) {
     }
 }
 
+TEST_F(RemoteExchangeTest, SlowLineThatKeepsGoingIsNotCutOff) {
+    // Six packets asked for 400 ms apart: 2.4 s in all against a 1.5 s limit of silence.
+    m_exchange.setLimits({1500, 1000, 1000});
+    m_peer.readyDelayMs = 400;
+    const QString upload = appState().tempFolder + "/Srv";
+    QFile::copy(makeArchive(6 * 65535 - 100), upload);
+    QElapsedTimer clock;
+    clock.start();
+    const ExchangeOutcome o = run(PutFileCommand("lent"), {upload});
+    EXPECT_TRUE(o.ok()) << o.errorText.toStdString();
+    EXPECT_GT(clock.elapsed(), 1500);
+    EXPECT_EQ(m_peer.commandPackets.last().size(), 6);
+    ASSERT_EQ(m_peer.stored.size(), 1);
+}
+
 TEST_F(RemoteExchangeTest, RefusedPasswordStopsTheReply) {
     m_exchange.setAccount(kEmail, "ALTA", "SAGU", "ARAD");
     const ExchangeOutcome o = run(InfoCommand());

@@ -225,16 +225,13 @@ void RemoteExchange::frameArrived(const net::Frame& frame) {
         return;
     switch (frame.type) {
     case FrameIdentify:
-        m_waitTimer.start(m_limits.waitMs);
         m_socket->send(FrameIdentification,
                        IdentificationPayload(RemoteUserName(m_email),
                                              RemoteRoom(m_password, m_unit, m_county)));
         break;
     case FrameClientAccepted:
-        if (m_state == State::Connecting) {
-            m_waitTimer.start(m_limits.waitMs);
+        if (m_state == State::Connecting)
             setState(State::Idle);
-        }
         break;
     case FrameAccepted:
     case FrameReady:
