@@ -70,6 +70,9 @@ AmountDueEditor::AmountDueEditor(QWidget* parent)
     m_repr->setObjectName(QStringLiteral("Reprezentand"));
     m_repr->setMaxLength(32);
     m_repr->setValidator(new UpperCaseValidator(m_repr));
+    // Room for the default text, "Contract " and a contract's reference.
+    m_repr->setMinimumWidth(
+        m_repr->fontMetrics().horizontalAdvance(QStringLiteral("CONTRACT 00000/AAAA/00.00.0000")) + 12);
     m_date = new QDateEdit(this);
     m_date->setObjectName(QStringLiteral("Data"));
     m_date->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));

@@ -31,11 +31,11 @@ const QString kTitle = QStringLiteral("Evidenta Plati");
 // A value as wide as the usual widest of the column.
 QString sampleOf(const QString& column) {
     static const QHash<QString, QString> samples = {
-        {"DOCJUS", "DISPOZITIE DE PLATA"}, {"NRP", "000000"},     {"DATAP", "00.00.0000"},
+        {"DOCJUS", "CONTRACT 000/A/00.00.0000"}, {"NRP", "000000"},     {"DATAP", "00.00.0000"},
         {"TIPPLATAS", "numerar"},          {"ANAFERENT", "0000"}, {"PRODUS", "LEI - PRET FIX"},
         {"UM", "PROC."},                   {"BUC", "0000000.00"}, {"PRETU", "00000.00"},
         {"BRUT", "0000000.00"},            {"DEPLATA", "0000000.00"}, {"PLATA", "0000000.00"},
-        {"SCOP", "Arenda aferenta anului 0000, conform contract nr.00/00.00.0000"}};
+        {"SCOP", "Arenda aferenta anului 0000, conform contract"}};
     return samples.value(column);
 }
 
@@ -116,7 +116,11 @@ PaymentsWindow::PaymentsWindow(QWidget* parent)
     main->addWidget(m_header);
     main->addWidget(m_grid, 1);
     main->addLayout(bottom);
-    resize(1100, 520);
+    // Wide enough for every column; PlaceWindow shrinks it to a smaller screen.
+    int width = 0;
+    for (int c = 0; c < columns.size(); ++c)
+        width += m_grid->columnWidth(c);
+    resize(width + 48, 560);
 
     m_dueEditor = new AmountDueEditor(this);
     m_payEditor = new PaymentEditor(this);
