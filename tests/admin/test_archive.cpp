@@ -181,6 +181,11 @@ protected:
 
 TEST_F(ArchiveTest, RoundTripOfARegisterFolder) {
     makeRegister();
+    // Names an archive cannot carry back: two that Windows-1250 would make the same, one the old
+    // program's system cannot have. Left out, so the archive stays restorable.
+    writeFile(data + QStringLiteral("/水.txt"), "x");
+    writeFile(data + QStringLiteral("/火.txt"), "y");
+    writeFile(data + "/a:b.txt", "z");
     const QMap<QString, QByteArray> before = folderState(data);
     const QString tlv = path("copie.tlv");
     ASSERT_TRUE(backup::MakeArchive(data, tlv));

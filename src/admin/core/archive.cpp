@@ -431,6 +431,11 @@ QStringList ListedFiles(const QString& folder) {
         const QString name = info.fileName();
         if (info.size() <= 0 || name.startsWith(QLatin1Char('.')) || isJournal(name))
             continue;
+        // A name the format cannot carry back as it is (outside Windows-1250, or one a reader
+        // refuses) would make the whole archive impossible to restore.
+        const QByteArray raw = text::toCp1250(name);
+        if (!IsPlainName(name) || raw.size() > kMaxNameLength || text::fromCp1250(raw) != name)
+            continue;
         files.append(info.absoluteFilePath());
     }
     return files;

@@ -41,7 +41,8 @@ using Progress = std::function<void(int index, int count)>;
 
 // The files an archive of `folder` holds: regular, non-empty, at the top level, in the order
 // the folder lists them. The engine's rollback journal and dot files (temporaries, the office
-// suite's lock files) are never data and are left out.
+// suite's lock files) are never data and are left out, and so are names the archive cannot carry
+// back unchanged (not Windows-1250, or not a plain name on the old program's system).
 QStringList ListedFiles(const QString& folder);
 
 // A plain file name: not empty, no "/", "\", ":" or NUL, not "." or "..".
