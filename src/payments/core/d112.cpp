@@ -41,8 +41,9 @@ std::pair<QString, QString> SplitLessorName(const QString& name) {
 dbase::Result<QList<Declaration112Line>> Declaration112Lines(dbase::Database& db,
                                                              const Declaration112Selection& s,
                                                              const PaymentReportConstants& k) {
+    // Plati2 drives the join (CROSS JOIN keeps the order) and finds each contract by id.
     QString sql = QStringLiteral(
-        "SELECT A.NUME1, A.CNP1, SUM(B.PLATA) FROM Contract A JOIN Plati2 B ON A.IDCON = B.IDCON "
+        "SELECT A.NUME1, A.CNP1, SUM(B.PLATA) FROM Plati2 B CROSS JOIN Contract A ON A.IDCON = B.IDCON "
         "WHERE A.TIPCON = 'ARENDA' AND B.TIPPLATA = 0 AND B.PLATA <> 0 "
         "AND B.DATAP BETWEEN ? AND ?");
     QVariantList params = {s.from, s.to};

@@ -175,10 +175,11 @@ DocumentResult ProduceScheduleReport(dbase::Database& db, int year, const QStrin
     }
     if (auto st = db.exec(sql, params); !st)
         return DocumentResult::fail(st.error().text());
-    // ... and every payment of the year (money payments have no product).
+    // ... and every payment of the year (money payments have no product); Plati2 drives the
+    // join and finds each contract by id.
     sql = QStringLiteral(
         "INSERT INTO temp.BPlati SELECT A.NUME1, A.NRCON, A.NRCPER, A.DATACON, "
-        "COALESCE(B.PRODUS, ''), B.BUC, B.PLATA FROM Plati2 B JOIN Contract A ON A.IDCON = B.IDCON "
+        "COALESCE(B.PRODUS, ''), B.BUC, B.PLATA FROM Plati2 B CROSS JOIN Contract A ON A.IDCON = B.IDCON "
         "WHERE B.ANAFERENT = ? AND B.PLATA > 0");
     params = {year};
     if (byLessee) {

@@ -21,6 +21,8 @@ struct RemoveFile {
 
 }  // namespace
 
+// In every join of this file Plati2 is read once and each row finds its contract by id
+// (CROSS JOIN keeps that order): the other way round would scan Plati2 once per contract.
 std::pair<QString, QVariantList> PaymentSummaryQuery(int sheet, const PaymentSelection& s) {
     const QString group = QStringLiteral("A.NUME1, A.NRCON, A.NRCPER, A.DATACON");
     QString select;
@@ -47,7 +49,7 @@ std::pair<QString, QVariantList> PaymentSummaryQuery(int sheet, const PaymentSel
             extraGroup = QStringLiteral(", B.PRODUS, B.UM");
             break;
     }
-    QString sql = QStringLiteral("SELECT %1, %2 FROM Contract A JOIN Plati2 B ON A.IDCON = B.IDCON "
+    QString sql = QStringLiteral("SELECT %1, %2 FROM Plati2 B CROSS JOIN Contract A ON A.IDCON = B.IDCON "
                                  "WHERE B.ANAFERENT = ?")
                       .arg(group, select) +
                   condition;
@@ -125,6 +127,8 @@ DocumentResult PaymentListReport(dbase::Database& db, const QDate& from, const Q
             "FROM Parcele WHERE SUPRAF IS NOT NULL) WHERE K = 1"));
         !st)
         return DocumentResult::fail(st.error().text());
+    if (auto st = db.exec(QStringLiteral("CREATE INDEX temp.ParcIdcon ON Parc (IDCON)")); !st)
+        return DocumentResult::fail(st.error().text());
 
     ModelFiller model;
     if (!model.OpenTemplate(copy.path))
@@ -140,7 +144,7 @@ DocumentResult PaymentListReport(dbase::Database& db, const QDate& from, const Q
          ++sheet) {
         auto r = db.query(
             QStringLiteral("SELECT A.NUME1, C.LOC1, A.NRCON, A.NRCPER, A.DATACON, B.* "
-                           "FROM Contract A JOIN Plati2 B ON A.IDCON = B.IDCON "
+                           "FROM Plati2 B CROSS JOIN Contract A ON A.IDCON = B.IDCON "
                            "LEFT JOIN temp.Parc C ON C.IDCON = A.IDCON "
                            "WHERE B.DATAP BETWEEN ? AND ? AND B.PLATA <> 0 AND B.DOCJUS = ? "
                            "ORDER BY B.DATAP, B.NRP"),
