@@ -397,7 +397,8 @@ TEST_F(ArchiveTest, RestoreIsRefusedWhileTheTablesAreInUse) {
     writeFile(data + "/C12.rtf", "dupa salvare");
     const QMap<QString, QByteArray> before = folderState(data);
 
-    {   // another program has a table open
+    {   // another program has a table open (a read-only file, as copied from a disc)
+        QFile::setPermissions(data + "/Plati2.dbf", QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
         auto table = dbase::Table::open(data + "/Plati2.dbf", dbase::Table::ReadOnly);
         ASSERT_TRUE(table);
         const dbase::Status s = backup::RestoreFolder(tlv, data, path("prog/DataBAK"));

@@ -121,6 +121,16 @@ dbase::Result<QString> swapFolders(const QString& staging, const QString& dataFo
     return previous;
 }
 
+// True when another handle holds any lock on the table's "open" byte.
+bool lockedByOthers(int fd) {
+    struct flock query {};
+    query.l_type = F_WRLCK;
+    query.l_whence = SEEK_SET;
+    query.l_start = fl::kSentinel;
+    query.l_len = 1;
+    return fcntl(fd, F_OFD_GETLK, &query) != 0 || query.l_type != F_UNLCK;
+}
+
 QString withoutTrailingSlash(QString path) {
     while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
         path.chop(1);
@@ -151,12 +161,17 @@ Status DataFolderLock::acquire(const QString& folder) {
     for (const QFileInfo& info : dir.entryInfoList(QDir::Files | QDir::Hidden)) {
         if (!isTable(info.fileName()))
             continue;
-        // A write lock needs a descriptor open for writing.
-        fd = ::open(native(info.absoluteFilePath()).constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+        // A write lock needs a descriptor open for writing; a read-only table is only asked
+        // whether anyone holds it.
+        const QByteArray path = native(info.absoluteFilePath());
+        fd = ::open(path.constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+        const bool writable = fd >= 0;
+        if (!writable)
+            fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
         if (fd < 0)
             return dbase::ioError(info.absoluteFilePath(), -1, tr("tabela nu poate fi deschisa"));
         m_fds.push_back(fd);
-        if (!fl::tryLock(fd, fl::kSentinel, fl::Kind::Exclusive)) {
+        if (writable ? !fl::tryLock(fd, fl::kSentinel, fl::Kind::Exclusive) : lockedByOthers(fd)) {
             release();
             return Error{info.absoluteFilePath(), -1, tr("tabela este deschisa de alt program sau calculator")};
         }
