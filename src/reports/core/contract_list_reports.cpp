@@ -44,7 +44,7 @@ DocumentResult AuditReport(dbase::Database& db, const QDate& from, const QDate& 
     if (QString e = OpenReportModel(filler, EditableTemplatePath(QStringLiteral("Lista.xls")));
         !e.isEmpty())
         return DocumentResult::fail(e);
-    auto rows = db.query(QStringLiteral("SELECT * FROM Contract WHERE EXPIRA >= ? AND "
+    auto rows = ReadRows(db, QStringLiteral("SELECT * FROM Contract WHERE EXPIRA >= ? AND "
                                         "DATACON <= ? AND TIPCON = 'ARENDA'"),
                          {from, to});
     if (!rows)
@@ -53,7 +53,7 @@ DocumentResult AuditReport(dbase::Database& db, const QDate& from, const QDate& 
     filler.ReplaceText(QStringLiteral("#PERIOADA"), QStringLiteral("care expira in perioada ") +
                                                         dateText(from) + QStringLiteral(" - ") +
                                                         dateText(to));
-    if (!filler.FillRows(QueryRows(*rows)))
+    if (!filler.FillRows(*rows))
         return failAndClose(filler);
     return FinishModel(filler, out);
 }
@@ -103,7 +103,7 @@ DocumentResult ApiaReport(dbase::Database& db, const ApiaChoice& choice, const Q
         return DocumentResult::fail(e);
     auto rows = [&] {
         ProgressScope progress(QStringLiteral("Caut datele..."), 1);
-        return db.query(sql, params);
+        return ReadRows(db, sql, params);
     }();
     if (!rows)
         return failAndClose(filler, rows.error().text());
@@ -112,7 +112,7 @@ DocumentResult ApiaReport(dbase::Database& db, const ApiaChoice& choice, const Q
     const QList<int> marked = fill::detailRows(book, sheet);
     const int first = marked.last();
     const int totalColumn = fill::detailMarkerColumn(book, sheet, first);
-    if (!filler.FillRows(QueryRows(*rows)))
+    if (!filler.FillRows(*rows))
         return failAndClose(filler);
 
     const int count = rows->rowCount();
@@ -188,7 +188,7 @@ QString RentText(double valoare, const QString& tipplata) {
 DocumentResult StatisticsReport(dbase::Database& db, int year, const ReportUnit& unit,
                                 const QString& out) {
     ProgressScope progress(QStringLiteral("Calculez datele statistice..."), 100);
-    auto groups = db.query(
+    auto groups = ReadRows(db, 
         QStringLiteral(
             "SELECT B.LOCALIT, A.NRCON, A.DATAINREG, A.EXPIRA, SUM(B.SUPRAF) AS SUPRAF, "
             "B.CATEG, A.VALOARE, A.TIPPLATA FROM Contract A JOIN Parcele B ON A.IDCON = B.IDCON "

@@ -53,7 +53,7 @@ DocumentResult TarlaScheduleReport(dbase::Database& db, const QDate& today, cons
     ProgressScope progress(QStringLiteral("Generez Borderoul..."), 100);
     // Tarla numbers in numeric order; a number with letters after it counts by its digits,
     // one without digits as 0, instead of ending the report.
-    auto parcels = db.query(
+    auto parcels = ReadRows(db, 
         QStringLiteral("SELECT A.TARLANR, A.SUPRAF, B.NRCON, B.NRCPER, B.DATACON, B.NUME1, "
                        "B.CNP1, B.EXPIRA FROM Parcele A JOIN Contract B ON A.IDCON = B.IDCON "
                        "WHERE B.EXPIRA > ? ORDER BY CAST(A.TARLANR AS REAL), A.TARLANR"),
@@ -196,7 +196,7 @@ DocumentResult BlockScheduleReport(dbase::Database& db, const BlockScheduleChoic
     }
     sql += QStringLiteral(" GROUP BY A.IDCON, A.BLOCF "
                           "ORDER BY B.DATACON, B.NRCON, B.NRCPER, A.IDCON, A.BLOCF");
-    auto d = db.query(sql, params);
+    auto d = ReadRows(db, sql, params);
     if (!d)
         return DocumentResult::fail(d.error().text());
 
@@ -332,7 +332,7 @@ DocumentResult ParcelLesseeReport(dbase::Database& db, const QDate& today, const
     }
 
     ProgressScope progress(QStringLiteral("Calculez Centralizatorul..."), 100);
-    auto c = db.query(QStringLiteral(
+    auto c = ReadRows(db, QStringLiteral(
                           "SELECT P.TARLANR, P.PARCNR, C.NUME2, COUNT(C.NUME2) AS TCON1, "
                           "SUM(P.SUPRAF) AS SUP FROM Parcele P JOIN Contract C "
                           "ON P.IDCON = C.IDCON WHERE C.EXPIRA >= ? "

@@ -185,9 +185,9 @@ DocumentResult FilterReport(dbase::Database& db, FilterBase base, int model,
     ModelFiller filler;
     if (QString e = OpenReportModel(filler, FilterModelPath(base, model)); !e.isEmpty())
         return DocumentResult::fail(e);
-    dbase::Result<dbase::QueryResult> rows = [&] {
+    dbase::Result<MemoryRows> rows = [&] {
         ProgressScope progress(QStringLiteral("Caut datele..."), 1);
-        return db.query(s.sql, s.params);
+        return ReadRows(db, s.sql, s.params);
     }();
     if (!rows) {
         filler.Close();
@@ -195,7 +195,7 @@ DocumentResult FilterReport(dbase::Database& db, FilterBase base, int model,
     }
     filler.ReplaceText(QStringLiteral("#PRIMARIE"), unit.name);
     filler.ReplaceText(QStringLiteral("#TIPCON"), typeText);
-    if (!filler.FillRows(QueryRows(*rows))) {
+    if (!filler.FillRows(*rows)) {
         const QString e = filler.errorString();
         filler.Close();
         return DocumentResult::fail(e);

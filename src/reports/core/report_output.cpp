@@ -5,6 +5,7 @@
 #include "startup/core/embedded_files.h"
 #include "startup/core/files.h"
 
+#include <QDate>
 #include <QFile>
 #include <QFileInfo>
 
@@ -113,6 +114,83 @@ DocumentResult FinishExport(ExportFiller& filler, bool show) {
 
 void KeepWindowsAlive() {
     fill::processPendingEvents();
+}
+
+dbase::Result<MemoryRows> ReadRows(dbase::Database& db, const QString& sql,
+                                   const QVariantList& params) {
+    QList<QVariantList> rows;
+    QList<dbase::ColumnType> types;
+    QStringList names, declared;
+    auto r = db.forEachRow(sql, params, [&](const dbase::QueryResult& columns,
+                                            const QVariantList& row) {
+        if (names.isEmpty()) {
+            names = columns.columnNames();
+            for (int c = 0; c < columns.columnCount(); ++c) {
+                types << columns.columnType(c);
+                declared << columns.declaredType(c);
+            }
+        }
+        rows.append(row);
+        if (rows.size() % 500 == 0)
+            KeepWindowsAlive();
+        return true;
+    });
+    if (!r)
+        return r.error();
+    if (names.isEmpty()) {
+        names = r->columnNames();
+        for (int c = 0; c < r->columnCount(); ++c) {
+            types << r->columnType(c);
+            declared << r->declaredType(c);
+        }
+    }
+    QList<MemoryRows::Column> columns;
+    for (int c = 0; c < names.size(); ++c) {
+        RowSource::Kind kind = RowSource::Kind::Text;
+        switch (types[c]) {
+            case dbase::ColumnType::Text:
+                break;
+            case dbase::ColumnType::Date:
+                kind = RowSource::Kind::Date;
+                break;
+            case dbase::ColumnType::Integer:
+            case dbase::ColumnType::Real:
+            case dbase::ColumnType::Bool:
+                kind = RowSource::Kind::Number;
+                break;
+            case dbase::ColumnType::Unknown:
+                for (const QVariantList& row : rows) {
+                    const QVariant& v = row.at(c);
+                    if (v.isNull())
+                        continue;
+                    kind = v.typeId() == QMetaType::QString ? RowSource::Kind::Text
+                           : v.typeId() == QMetaType::QDate ? RowSource::Kind::Date
+                                                             : RowSource::Kind::Number;
+                    break;
+                }
+                break;
+        }
+        if (kind == RowSource::Kind::Text && declared[c].isEmpty()) {
+            // An expression column of 'YYYY-MM-DD' dates only (MIN(DATACON)) is a date.
+            bool any = false, dates = true;
+            for (const QVariantList& row : rows) {
+                const QVariant& v = row.at(c);
+                if (v.isNull())
+                    continue;
+                const QString t = v.toString();
+                if (v.typeId() != QMetaType::QString || t.size() != 10 ||
+                    !QDate::fromString(t, Qt::ISODate).isValid()) {
+                    dates = false;
+                    break;
+                }
+                any = true;
+            }
+            if (any && dates)
+                kind = RowSource::Kind::Date;
+        }
+        columns.append({names[c], kind});
+    }
+    return MemoryRows(std::move(columns), std::move(rows));
 }
 
 }  // namespace tolvan

@@ -46,4 +46,10 @@ DocumentResult FinishExport(ExportFiller& filler, bool show);
 // Lets the window repaint between steps of a long report.
 void KeepWindowsAlive();
 
+// The rows of one statement, read while the windows keep repainting (every few hundred
+// rows). Column kinds as QueryRows gives them: character columns Text, DATE columns Date,
+// an expression column by its values.
+dbase::Result<MemoryRows> ReadRows(dbase::Database& db, const QString& sql,
+                                   const QVariantList& params = {});
+
 }  // namespace tolvan

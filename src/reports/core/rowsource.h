@@ -37,6 +37,9 @@ public:
 
     MemoryRows() = default;
     explicit MemoryRows(QList<Column> columns) : m_columns(std::move(columns)) {}
+    // Rows taken as they are: each must hold one value per column.
+    MemoryRows(QList<Column> columns, QList<QVariantList> rows)
+        : m_columns(std::move(columns)), m_rows(std::move(rows)) {}
 
     void addRow(QVariantList values);
 
