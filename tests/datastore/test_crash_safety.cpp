@@ -113,6 +113,19 @@ void expectSound(const QString& home, const std::string& where) {
             << where << ": contract " << bad->value(i, 0).toLongLong() << " area " << stored
             << " parcels " << sum;
     }
+    // The key index files agree with the records: lookups and the largest id through them
+    // ("X = ?") answer what a scan ("+X = ?") answers.
+    for (const auto& [table, column] : {std::pair{"Contract", "IDCON"}, std::pair{"Parcele", "IDPARC"},
+                                        std::pair{"Parcele", "IDCON"}, std::pair{"Log", "IDLOG"}}) {
+        const QString sql = QStringLiteral("SELECT (SELECT MAX(%2) FROM %1) IS (SELECT MAX(+%2) FROM %1), "
+                                           "(SELECT COUNT(*) FROM %1 a WHERE (SELECT COUNT(*) FROM %1 b "
+                                           "WHERE b.%2 = a.%2) <> (SELECT COUNT(*) FROM %1 b WHERE +b.%2 = a.%2))")
+                                .arg(QLatin1String(table), QLatin1String(column));
+        auto agree = (*db)->query(sql);
+        ASSERT_TRUE(agree) << agree.error().text().toStdString();
+        EXPECT_EQ(agree->value(0, 0).toInt(), 1) << where << ": largest " << table << "." << column;
+        EXPECT_EQ(agree->value(0, 1).toInt(), 0) << where << ": lookups of " << table << "." << column;
+    }
     for (const char* sql : {"SELECT IDCON FROM Contract GROUP BY IDCON HAVING COUNT(*) > 1",
                             "SELECT IDPARC FROM Parcele GROUP BY IDPARC HAVING COUNT(*) > 1",
                             "SELECT IDLOG FROM Log GROUP BY IDLOG HAVING COUNT(*) > 1"}) {

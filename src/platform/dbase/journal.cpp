@@ -2,6 +2,7 @@
 
 #include "platform/dbase/file_io.h"
 #include "platform/dbase/file_lock.h"
+#include "platform/dbase/key_index.h"
 #include "platform/dbase/table.h"
 
 #include <QDir>
@@ -253,6 +254,9 @@ Status Journal::playBack() {
             fail(e.name, QStringLiteral("tabela nu poate fi restaurata din jurnal"));
     }
     for (const auto& [name, fd] : files) {
+        // The table's index may already describe the change undone here, and a playback in
+        // the same clock tick can leave the table's stamp as it was.
+        removeKeyIndexes(m_folder + QLatin1Char('/') + name);
         if (fd < 0)
             continue;
         if (fdatasync(fd) != 0)
@@ -323,8 +327,12 @@ Status Journal::flush(bool final) {
     for (Table* t : m_tables)
         if (auto s = t->writeStaged(final); !s)
             return s;
-    if (final)
+    if (final) {
+        // Still under both locks and before the commit point (see key_index.h).
+        for (Table* t : m_tables)
+            t->refreshKeyIndexes();
         m_finalDone = true;
+    }
     return {};
 }
 

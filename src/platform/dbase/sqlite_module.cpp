@@ -1,6 +1,7 @@
 #include "platform/dbase/sqlite_module.h"
 
 #include "platform/dbase/journal.h"
+#include "platform/dbase/key_index.h"
 #include "platform/dbase/table.h"
 #include "platform/text/cp1250.h"
 
@@ -16,8 +17,11 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <optional>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <time.h>
+#include <unistd.h>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -46,42 +50,52 @@ const std::array<Utf8Char, 256>& utf8Table() {
     return table;
 }
 
-// The records of a table as one statement reads them, and the equality indexes built over
-// them. Shared between statements while the file is provably unchanged (see tableImage()).
-struct Image {
-    std::unique_ptr<char[]> bytes;
-    quint32 count = 0;
-    struct Index {
-        std::vector<std::pair<double, quint32>> num;
-        std::vector<std::pair<std::string_view, quint32>> text;
-    };
-    std::map<int, std::shared_ptr<const Index>> indexes;  // by column
+// The key indexes of a table's file records (key_index.h), kept from one statement to the
+// next while the file is provably unchanged (see validCache()).
+struct FileId {
+    quint64 inode = 0;
+    qint64 size = -1;
+    qint64 mtimeNs = 0;
+    bool operator==(const FileId&) const = default;
+};
+
+struct IndexCache {
+    bool valid = false;
+    TableStamp stamp;
+    FileId keyFile;  // the key index file: every commit of ours replaces it
+    quint64 generation = 0;
+    std::map<int, std::shared_ptr<const KeyIndex>> keys;  // by column
 };
 
 struct Vtab : sqlite3_vtab {
     std::unique_ptr<Table> table;
     QString path;
-    // Kept from an earlier statement, with what the file looked like when it was read.
-    std::shared_ptr<Image> cached;
-    struct stat cachedStat {};
-    quint64 cachedGeneration = 0;
+    IndexCache cache;
 };
 
-enum Plan { kScan = 0, kRowid = 1, kEqBase = 1000 };
+enum Plan { kScan = 0, kRowid = 1, kEqBase = 1000, kOrderBase = 100000 };
 
 struct Cursor : sqlite3_vtab_cursor {
     Vtab* vt = nullptr;
-    bool snapshotTaken = false;
-    std::shared_ptr<Image> image;  // read once per statement
+    // The statement's view, taken at the first filter and held until the cursor closes: the
+    // readers' lock, the record count and the file mapping.
+    bool reading = false;
+    quint32 count = 0;
+    quint32 inMap = 0;        // records read straight from the mapping
+    quint32 indexed = 0;      // records the indexes cover (the file's committed ones)
+    const char* records = nullptr;
+    std::shared_ptr<const Table::FileMap> map;
     int plan = kScan;
-    std::shared_ptr<const Image::Index> index;
-    int indexedColumn = -1;
-    std::vector<quint32> matches;
+    std::vector<quint32> matches;  // equality candidates, or the order of an ordered scan
     size_t matchPos = 0;
+    std::shared_ptr<const KeyIndex> ordered;  // an ordered scan straight over an index
+    bool descending = false;
     // Current row.
     quint32 current = 0;
     const char* rec = nullptr;
     bool eof = true;
+    std::vector<char> scratch;
+    quint32 prefetched = 0;  // records whose pages a scan has mapped in
 };
 
 int setError(sqlite3_vtab* vt, const QString& message) {
@@ -153,17 +167,23 @@ int xBestIndex(sqlite3_vtab* p, sqlite3_index_info* info) {
     auto* vt = static_cast<Vtab*>(p);
     auto n = vt->table->recordCount();
     const double rows = n ? double(*n) : 1e6;
-    int rowidCons = -1, eqCons = -1;
+    int rowidCons = -1, eqCons = -1, eqRank = 0;
     for (int i = 0; i < info->nConstraint; ++i) {
         const auto& c = info->aConstraint[i];
         if (!c.usable || c.op != SQLITE_INDEX_CONSTRAINT_EQ)
             continue;
         if (c.iColumn < 0) {
             rowidCons = i;
-        } else if (eqCons < 0) {
+        } else {
+            // One index per table in a plan: a number narrows best (ids), then a text; a date
+            // is shared by many contracts.
             const char* coll = sqlite3_vtab_collation(info, i);
-            if (!coll || sqlite3_stricmp(coll, "BINARY") == 0)
+            const char type = vt->table->fields()[c.iColumn].type;
+            const int rank = type == 'N' || type == 'F' ? 3 : type == 'C' ? 2 : 1;
+            if ((!coll || sqlite3_stricmp(coll, "BINARY") == 0) && rank > eqRank) {
                 eqCons = i;
+                eqRank = rank;
+            }
         }
     }
     if (rowidCons >= 0) {
@@ -179,6 +199,14 @@ int xBestIndex(sqlite3_vtab* p, sqlite3_index_info* info) {
         info->aConstraintUsage[eqCons].argvIndex = 1;
         info->estimatedCost = 10 + std::log2(rows + 1);
         info->estimatedRows = 10;
+    } else if (info->nOrderBy == 1 && info->aOrderBy[0].iColumn >= 0 &&
+               vt->table->fields()[info->aOrderBy[0].iColumn].isNumber()) {
+        // Rows in the order of a numeric column straight from its index: MAX(IDCON) or
+        // ORDER BY IDCON DESC LIMIT 1 reads one record.
+        info->idxNum = kOrderBase + info->aOrderBy[0].iColumn * 2 + (info->aOrderBy[0].desc ? 1 : 0);
+        info->orderByConsumed = 1;
+        info->estimatedCost = rows + 1;
+        info->estimatedRows = sqlite3_int64(rows) + 1;
     } else {
         info->idxNum = kScan;
         info->estimatedCost = rows + 1;
@@ -196,82 +224,115 @@ int xOpen(sqlite3_vtab* p, sqlite3_vtab_cursor** out) {
 }
 
 int xClose(sqlite3_vtab_cursor* p) {
-    delete static_cast<Cursor*>(p);
+    auto* c = static_cast<Cursor*>(p);
+    if (c->reading)
+        c->vt->table->endRead();
+    delete c;
     return SQLITE_OK;
 }
 
-constexpr qint64 kMaxCachedBytes = qint64(512) << 20;
 // A file modified this recently may change again within its timestamp's granularity (coarse
 // kernel clocks, two-second network file systems) without its mtime moving.
 constexpr qint64 kSettledNs = qint64(3) * 1000 * 1000 * 1000;
 
-bool sameFile(const struct stat& a, const struct stat& b) {
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
-           a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
-           a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+FileId fileId(const QString& path) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return {};
+    return {quint64(st.st_ino), qint64(st.st_size),
+            qint64(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec};
 }
 
-// The records of the table for one statement: read from the file, or the copy an earlier
-// statement read when size, times, inode, record count and this handle's writes all show the
-// file unchanged since.
-int tableImage(Cursor* c) {
-    Vtab* vt = c->vt;
-    Table& t = *vt->table;
-    // The count and the records are read under the readers' lock: a writer elsewhere is seen
-    // before or after its change, never half-way.
-    if (auto s = t.beginRead(); !s)
-        return setError(vt, s.error());
-    struct ReadEnd {
-        Table& t;
-        ~ReadEnd() { t.endRead(); }
-    } readEnd{t};
-    auto n = t.recordCount();
-    if (!n)
-        return setError(vt, n.error());
-    struct stat st {};
-    const bool statOk = ::stat(QFile::encodeName(vt->path).constData(), &st) == 0;
-    if (statOk && vt->cached && vt->cached->count == *n && sameFile(st, vt->cachedStat) &&
-        vt->cachedGeneration == t.writeGeneration() && !t.inTransaction()) {
-        c->image = vt->cached;
-        return SQLITE_OK;
-    }
-    vt->cached.reset();
-    auto img = std::make_shared<Image>();
-    const size_t bytes = size_t(*n) * t.header().recordLength;
-    img->bytes.reset(new char[bytes ? bytes : 1]);
-    img->count = *n;
-    if (auto s = t.readRecords(0, *n, img->bytes.get()); !s)
-        return setError(vt, s.error());
+// Indexes from an earlier statement still describe the file when its stamp, this handle's
+// writes and the key index file are all unchanged. Every commit of ours replaces the key index
+// file, so a change by another of our processes is seen even within one clock tick; without
+// that file only a table left alone for a few seconds is trusted.
+bool validCache(const Vtab* vt, const TableStamp& stamp, const FileId& keyFile) {
+    const IndexCache& k = vt->cache;
+    if (!k.valid || !(k.stamp == stamp) || !(k.keyFile == keyFile) ||
+        k.generation != vt->table->writeGeneration())
+        return false;
+    if (keyFile.size >= 0)
+        return true;
     struct timespec now {};
     clock_gettime(CLOCK_REALTIME, &now);
-    const qint64 ageNs = (qint64(now.tv_sec) - st.st_mtim.tv_sec) * 1000000000LL +
-                         (now.tv_nsec - st.st_mtim.tv_nsec);
-    if (statOk && ageNs > kSettledNs && qint64(bytes) <= kMaxCachedBytes && !t.inTransaction()) {
-        vt->cached = img;
-        vt->cachedStat = st;
-        vt->cachedGeneration = t.writeGeneration();
-    }
-    c->image = std::move(img);
-    return SQLITE_OK;
+    return qint64(now.tv_sec) * 1000000000LL + now.tv_nsec - stamp.mtimeNs > kSettledNs;
 }
 
-int takeSnapshot(Cursor* c) {
-    if (c->snapshotTaken)
+// The statement's view of the table, once per cursor: count and records under the readers'
+// lock, held until the cursor closes, so another process's change is seen whole or not at all.
+int beginView(Cursor* c) {
+    if (c->reading)
         return SQLITE_OK;
-    if (int rc = tableImage(c); rc != SQLITE_OK)
-        return rc;
-    c->snapshotTaken = true;
+    Vtab* vt = c->vt;
+    Table& t = *vt->table;
+    if (auto s = t.beginRead(); !s)
+        return setError(vt, s.error());
+    c->reading = true;
+    auto stamp = t.stamp();
+    auto n = stamp ? t.recordCount() : Result<quint32>(stamp.error());
+    if (!n)
+        return setError(vt, n.error());
+    c->count = *n;
+    c->inMap = t.recordsInFile(*n);
+    const Header& h = t.header();
+    auto map = t.mapFile(h.recordOffset(c->inMap));
+    if (!map)
+        return setError(vt, map.error());
+    c->map = *map;
+    c->records = c->map->data ? c->map->data + h.headerLength : nullptr;
+    c->indexed = qMin(stamp->recordCount(), c->inMap);
+    const FileId keyFile = fileId(keyIndexPath(vt->path));
+    if (!validCache(vt, *stamp, keyFile)) {
+        vt->cache = IndexCache{};
+        vt->cache.valid = true;
+        vt->cache.stamp = *stamp;
+        vt->cache.keyFile = keyFile;
+        vt->cache.generation = t.writeGeneration();
+    }
     return SQLITE_OK;
 }
 
-const char* recordAt(const Cursor* c, quint32 i) {
-    return c->image->bytes.get() + size_t(i) * c->vt->table->header().recordLength;
+// Record `i` as this handle sees it; nullptr (with the error set) when it cannot be read.
+const char* recordAt(Cursor* c, quint32 i) {
+    Table& t = *c->vt->table;
+    const int L = t.header().recordLength;
+    if (const QByteArray* staged = t.stagedRecord(i)) {
+        c->scratch.assign(staged->constData(), staged->constData() + L);
+        return c->scratch.data();
+    }
+    if (i < c->inMap)
+        return c->records + size_t(i) * size_t(L);
+    c->scratch.resize(size_t(L));
+    if (auto s = t.readRecords(i, 1, c->scratch.data()); !s) {
+        setError(c->vt, s.error());
+        return nullptr;
+    }
+    return c->scratch.data();
+}
+
+// A scan maps in the pages ahead of it a megabyte at a time: one call instead of a page fault
+// every few pages, which is most of a scan's cost on a virtual machine.
+void prefetch(Cursor* c, quint32 i) {
+    if (i >= c->inMap || i < c->prefetched)
+        return;
+    const size_t L = c->vt->table->header().recordLength;
+    const quint32 upTo = quint32(qMin<quint64>(c->inMap, i + qMax<size_t>(1, (size_t(1) << 20) / L)));
+    const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
+    const uintptr_t from = uintptr_t(c->records + size_t(i) * L) & ~(page - 1);
+    const uintptr_t to = uintptr_t(c->records + size_t(upTo) * L);
+    ::madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_READ);
+    c->prefetched = upTo;
 }
 
 // Positions the scan on the first live record at or after `i`.
 int scanFrom(Cursor* c, quint32 i) {
-    for (; i < c->image->count; ++i) {
+    for (; i < c->count; ++i) {
+        if (i >= c->prefetched)
+            prefetch(c, i);
         const char* r = recordAt(c, i);
+        if (!r)
+            return SQLITE_ERROR;
         if (r[0] != '*') {
             c->current = i;
             c->rec = r;
@@ -297,44 +358,58 @@ std::string_view trimmedText(const char* p, int width) {
     return {p, size_t(e)};
 }
 
-void useIndex(Cursor* c, int col) {
-    Image& img = *c->image;
-    auto it = img.indexes.find(col);
-    if (it == img.indexes.end()) {
-        const Field& f = c->vt->table->fields()[col];
-        auto idx = std::make_shared<Image::Index>();
-        for (quint32 i = 0; i < img.count; ++i) {
-            const char* r = recordAt(c, i);
-            if (r[0] == '*')
-                continue;
-            if (f.isNumber()) {
-                bool ok = true;
-                auto v = parseNumberBytes(r + f.offset, f.width, &ok);
-                if (v)
-                    idx->num.emplace_back(*v == 0 ? 0.0 : *v, i);
-            } else {
-                idx->text.emplace_back(trimmedText(r + f.offset, f.width), i);
-            }
-        }
-        std::sort(idx->num.begin(), idx->num.end());
-        std::sort(idx->text.begin(), idx->text.end());
-        it = img.indexes.emplace(col, std::move(idx)).first;
+// The index of column `col` over the committed records: kept from an earlier statement, read
+// from the key index file, or built from the mapping (and then written for the next process).
+std::shared_ptr<const KeyIndex> keyIndex(Cursor* c, int col) {
+    Vtab* vt = c->vt;
+    IndexCache& k = vt->cache;
+    if (auto it = k.keys.find(col); it != k.keys.end())
+        return it->second;
+    Table& t = *vt->table;
+    const Field& f = t.fields()[col];
+    const QString name = f.name.toUpper();
+    // The file holds only committed records outside a transaction of this handle; inside
+    // one, records it wrote early may be in it, so nothing is read from or written to disk.
+    const bool committedFile = !t.inTransaction();
+    const KeyIndexes* kept = committedFile ? t.keyIndexes(k.stamp) : nullptr;
+    std::shared_ptr<const KeyIndex> ix;
+    if (kept && kept->count(name)) {
+        ix = std::make_shared<const KeyIndex>(kept->at(name));
+    } else {
+        auto built = buildKeyIndex(f, c->records, c->indexed, t.header().recordLength);
+        if (committedFile && t.keepKeyIndex(k.stamp, name, built))
+            k.keyFile = fileId(keyIndexPath(vt->path));
+        ix = std::make_shared<const KeyIndex>(std::move(built));
     }
-    c->index = it->second;
-    c->indexedColumn = col;
+    k.keys[col] = ix;
+    return ix;
 }
 
-// The key a value would have in column `f`, as SQLite compares it; false when nothing can match.
-bool lookupKey(const Field& f, sqlite3_value* v, double* num, std::string* text) {
+// Records the indexes do not describe for this statement: this handle's staged ones and the
+// ones its transaction already wrote past the committed end.
+std::vector<quint32> unindexedRecords(const Cursor* c) {
+    std::vector<quint32> out;
+    for (const auto& [index, bytes] : c->vt->table->stagedRecords())
+        if (index < c->count)
+            out.push_back(index);
+    for (quint32 i = c->indexed; i < c->count; ++i)
+        if (!c->vt->table->stagedRecord(i))
+            out.push_back(i);
+    return out;
+}
+
+// The key a value would have in column `f` (KeyIndex), as SQLite compares it; false when
+// nothing can match.
+bool lookupKey(const Field& f, sqlite3_value* v, double* key) {
     const int type = sqlite3_value_type(v);
     if (type == SQLITE_NULL)
         return false;
     if (f.isNumber()) {
         if (sqlite3_value_numeric_type(v) == SQLITE_TEXT || sqlite3_value_type(v) == SQLITE_BLOB)
             return false;
-        *num = sqlite3_value_double(v);
-        if (*num == 0)
-            *num = 0.0;
+        *key = sqlite3_value_double(v);
+        if (*key == 0)
+            *key = 0.0;
         return true;
     }
     const char* s = reinterpret_cast<const char*>(sqlite3_value_text(v));
@@ -342,7 +417,7 @@ bool lookupKey(const Field& f, sqlite3_value* v, double* num, std::string* text)
     if (f.type == 'D') {
         if (q.size() != 10 || q.at(4) != QLatin1Char('-') || q.at(7) != QLatin1Char('-'))
             return false;
-        *text = (q.left(4) + q.mid(5, 2) + q.mid(8, 2)).toStdString();
+        *key = textKey((q.left(4) + q.mid(5, 2) + q.mid(8, 2)).toStdString());
         return true;
     }
     if (f.type == 'L')
@@ -350,27 +425,108 @@ bool lookupKey(const Field& f, sqlite3_value* v, double* num, std::string* text)
     auto bytes = encodeText(q, 1 << 20);
     if (!bytes)
         return false;
-    std::string_view sv(bytes->constData(), size_t(bytes->size()));
-    while (!sv.empty() && blankByte(sv.back()))
-        sv.remove_suffix(1);
-    *text = std::string(sv);
+    *key = textKey(trimmedField(bytes->constData(), int(bytes->size())));
     return true;
 }
 
+// Moves to the next live candidate of an equality lookup or ordered scan.
 int nextMatch(Cursor* c) {
-    if (c->matchPos >= c->matches.size()) {
-        c->eof = true;
+    for (;;) {
+        quint32 i = 0;
+        if (c->ordered) {
+            // Straight over the index: the unkeyed records first (they sort as NULL), then the
+            // keys; backwards when descending.
+            const KeyIndex& ix = *c->ordered;
+            const size_t total = ix.unkeyed.size() + ix.keys.size();
+            if (c->matchPos >= total)
+                break;
+            const size_t at = c->descending ? total - 1 - c->matchPos : c->matchPos;
+            i = at < ix.unkeyed.size() ? ix.unkeyed[at] : ix.keys[at - ix.unkeyed.size()].second;
+        } else {
+            if (c->matchPos >= c->matches.size())
+                break;
+            i = c->matches[c->matchPos];
+        }
+        ++c->matchPos;
+        const char* r = recordAt(c, i);
+        if (!r)
+            return SQLITE_ERROR;
+        if (r[0] == '*')
+            continue;
+        c->current = i;
+        c->rec = r;
+        c->eof = false;
         return SQLITE_OK;
     }
-    c->current = c->matches[c->matchPos++];
-    c->rec = recordAt(c, c->current);
-    c->eof = false;
+    c->eof = true;
     return SQLITE_OK;
+}
+
+// Key of column `f` in a record for ordering: nullopt sorts first, as NULL does.
+std::optional<double> orderKey(const Field& f, const char* record) {
+    bool ok = true;
+    const auto v = parseNumberBytes(record + f.offset, f.width, &ok);
+    if (!ok || !v)
+        return std::nullopt;
+    return *v == 0 ? 0.0 : *v;
+}
+
+int filterEqual(Cursor* c, int col, int argc, sqlite3_value** argv) {
+    c->ordered.reset();
+    c->matches.clear();
+    c->matchPos = 0;
+    const Field& f = c->vt->table->fields()[col];
+    double key = 0;
+    if (argc < 1 || !lookupKey(f, argv[0], &key))
+        return nextMatch(c);
+    c->matches = keyIndex(c, col)->matches(key);
+    // SQLite checks every candidate's value again, so records the index does not describe are
+    // offered as they are; a staged record that left the key is dropped by that check.
+    const std::vector<quint32> extra = unindexedRecords(c);
+    if (!extra.empty()) {
+        c->matches.insert(c->matches.end(), extra.begin(), extra.end());
+        std::sort(c->matches.begin(), c->matches.end());
+        c->matches.erase(std::unique(c->matches.begin(), c->matches.end()), c->matches.end());
+    }
+    return nextMatch(c);
+}
+
+int filterOrdered(Cursor* c, int col, bool descending) {
+    c->matches.clear();
+    c->matchPos = 0;
+    c->descending = descending;
+    c->ordered = keyIndex(c, col);
+    const std::vector<quint32> extra = unindexedRecords(c);
+    if (extra.empty())
+        return nextMatch(c);
+    // This handle's own changes: merge them into one explicit order.
+    const Field& f = c->vt->table->fields()[col];
+    std::vector<std::pair<std::optional<double>, quint32>> all;
+    for (quint32 r : c->ordered->unkeyed)
+        all.emplace_back(std::nullopt, r);
+    for (const auto& [key, r] : c->ordered->keys)
+        all.emplace_back(key, r);
+    std::erase_if(all, [&](const auto& e) {
+        return std::binary_search(extra.begin(), extra.end(), e.second);
+    });
+    for (quint32 r : extra) {
+        const char* rec = recordAt(c, r);
+        if (!rec)
+            return SQLITE_ERROR;
+        all.emplace_back(orderKey(f, rec), r);
+    }
+    std::stable_sort(all.begin(), all.end());
+    if (descending)
+        std::reverse(all.begin(), all.end());
+    c->ordered.reset();
+    for (const auto& e : all)
+        c->matches.push_back(e.second);
+    return nextMatch(c);
 }
 
 int xFilter(sqlite3_vtab_cursor* p, int idxNum, const char*, int argc, sqlite3_value** argv) {
     auto* c = static_cast<Cursor*>(p);
-    if (int rc = takeSnapshot(c); rc != SQLITE_OK)
+    if (int rc = beginView(c); rc != SQLITE_OK)
         return rc;
     c->plan = idxNum;
     c->eof = true;
@@ -378,9 +534,11 @@ int xFilter(sqlite3_vtab_cursor* p, int idxNum, const char*, int argc, sqlite3_v
         if (argc < 1 || sqlite3_value_numeric_type(argv[0]) != SQLITE_INTEGER)
             return SQLITE_OK;
         const sqlite3_int64 id = sqlite3_value_int64(argv[0]);
-        if (id < 1 || id > c->image->count)
+        if (id < 1 || id > c->count)
             return SQLITE_OK;
         const char* r = recordAt(c, quint32(id - 1));
+        if (!r)
+            return SQLITE_ERROR;
         if (r[0] == '*')
             return SQLITE_OK;
         c->current = quint32(id - 1);
@@ -388,31 +546,13 @@ int xFilter(sqlite3_vtab_cursor* p, int idxNum, const char*, int argc, sqlite3_v
         c->eof = false;
         return SQLITE_OK;
     }
-    if (idxNum >= kEqBase) {
-        const int col = idxNum - kEqBase;
-        if (c->indexedColumn != col)
-            useIndex(c, col);
-        c->matches.clear();
-        c->matchPos = 0;
-        const Field& f = c->vt->table->fields()[col];
-        double num = 0;
-        std::string text;
-        if (argc >= 1 && lookupKey(f, argv[0], &num, &text)) {
-            if (f.isNumber()) {
-                const auto& ix = c->index->num;
-                auto it = std::lower_bound(ix.begin(), ix.end(), std::make_pair(num, quint32(0)));
-                for (; it != ix.end() && it->first == num; ++it)
-                    c->matches.push_back(it->second);
-            } else {
-                const auto& ix = c->index->text;
-                auto it = std::lower_bound(ix.begin(), ix.end(),
-                                           std::make_pair(std::string_view(text), quint32(0)));
-                for (; it != ix.end() && it->first == text; ++it)
-                    c->matches.push_back(it->second);
-            }
-        }
-        return nextMatch(c);
+    if (idxNum >= kOrderBase) {
+        const int code = idxNum - kOrderBase;
+        return filterOrdered(c, code / 2, code % 2 == 1);
     }
+    if (idxNum >= kEqBase)
+        return filterEqual(c, idxNum - kEqBase, argc, argv);
+    c->ordered.reset();
     return scanFrom(c, 0);
 }
 

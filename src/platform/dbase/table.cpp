@@ -3,6 +3,7 @@
 #include "platform/dbase/file_io.h"
 #include "platform/dbase/file_lock.h"
 #include "platform/dbase/journal.h"
+#include "platform/dbase/key_index.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -12,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -274,6 +276,112 @@ Result<TableImage> Table::snapshot() {
     return img;
 }
 
+Result<TableStamp> Table::stamp() {
+    auto s = stampOf(m_fd);
+    if (!s)
+        return ioError(m_path, 0, QStringLiteral("antetul nu poate fi citit"));
+    return *s;
+}
+
+Table::FileMap::~FileMap() {
+    if (data)
+        ::munmap(const_cast<char*>(data), size);
+}
+
+Result<std::shared_ptr<const Table::FileMap>> Table::mapFile(qint64 bytes) {
+    if (m_map && qint64(m_map->size) >= bytes)
+        return std::shared_ptr<const FileMap>(m_map);
+    struct stat st {};
+    if (fstat(m_fd, &st) != 0)
+        return ioError(m_path, -1, QStringLiteral("tabela nu poate fi citita"));
+    const qint64 size = qMax<qint64>(st.st_size, bytes);
+    auto map = std::make_shared<FileMap>();
+    if (size > 0) {
+        void* p = ::mmap(nullptr, size_t(size), PROT_READ, MAP_SHARED, m_fd, 0);
+        if (p == MAP_FAILED)
+            return ioError(m_path, -1, QStringLiteral("tabela nu poate fi citita"));
+        map->data = static_cast<const char*>(p);
+        map->size = size_t(size);
+    }
+    m_map = map;
+    return std::shared_ptr<const FileMap>(m_map);
+}
+
+const KeyIndexes* Table::keyIndexes(const TableStamp& stamp) {
+    if (!m_keysStamp || !(*m_keysStamp == stamp)) {
+        m_keys = loadKeyIndexes(m_path, stamp);
+        m_keysStamp = stamp;
+    }
+    return m_keys ? &*m_keys : nullptr;
+}
+
+bool Table::keepKeyIndex(const TableStamp& stamp, const QString& column, const KeyIndex& index) {
+    KeyIndexes all;
+    if (const KeyIndexes* kept = keyIndexes(stamp))
+        all = *kept;
+    all[column] = index;
+    if (m_mode != ReadWrite || !saveKeyIndexes(m_path, stamp, all))
+        return false;
+    m_keys = std::move(all);
+    return true;
+}
+
+void Table::refreshKeyIndexes() {
+    if (!m_preStamp)
+        return;
+    std::optional<KeyIndexes> indexes;
+    if (const KeyIndexes* kept = keyIndexes(*m_preStamp))
+        indexes = *kept;
+    m_keys.reset();
+    m_keysStamp.reset();
+    auto now = stampOf(m_fd);
+    if (!indexes || !now) {
+        removeKeyIndexes(m_path);
+        return;
+    }
+    const quint32 count = now->recordCount();
+    const int L = m_header.recordLength;
+    auto map = mapFile(m_header.recordOffset(count));
+    if (!map || qint64((*map)->size) < m_header.recordOffset(count)) {
+        removeKeyIndexes(m_path);
+        return;
+    }
+    const char* records = (*map)->data + m_header.headerLength;
+    std::vector<quint32> changed;
+    for (quint32 i = 0; i < m_journaled.size() && i < count; ++i)
+        if (m_journaled[i])
+            changed.push_back(i);
+    for (quint32 i = m_journalBaseCount; i < count; ++i)
+        changed.push_back(i);
+    const bool rebuild = changed.size() > count / 4 + 64;
+    for (auto& [name, ix] : *indexes) {
+        const int col = fieldIndex(name);
+        if (col < 0) {
+            removeKeyIndexes(m_path);
+            return;
+        }
+        const Field& f = m_header.fields[col];
+        if (rebuild) {
+            ix = buildKeyIndex(f, records, count, L);
+            continue;
+        }
+        auto isChanged = [&](quint32 r) {
+            return r >= count || std::binary_search(changed.begin(), changed.end(), r);
+        };
+        std::erase_if(ix.keys, [&](const auto& e) { return isChanged(e.second); });
+        std::erase_if(ix.unkeyed, isChanged);
+        for (quint32 r : changed)
+            ix.add(f, records + size_t(r) * size_t(L), r);
+        ix.sort();
+    }
+    if (!saveKeyIndexes(m_path, *now, *indexes)) {
+        removeKeyIndexes(m_path);
+        return;
+    }
+    m_keys = std::move(indexes);
+    m_keysStamp = now;
+}
+
 Status Table::ensureWritable() {
     if (m_mode != ReadWrite)
         return err(-1, QStringLiteral("tabela este deschisa doar pentru citire"));
@@ -521,16 +629,16 @@ Status Table::writeDate() {
 Status Table::journalImages(QByteArray& out) {
     const QString name = QFileInfo(m_path).fileName();
     if (!m_journalStarted) {
-        struct stat st {};
-        char head[kHeaderSize];
-        if (fstat(m_fd, &st) != 0 || !preadAll(m_fd, head, kHeaderSize, 0))
+        m_preStamp = stampOf(m_fd);
+        if (!m_preStamp)
             return ioError(m_path, 0, QStringLiteral("antetul nu poate fi citit"));
-        out.append(journalEntry(1, name, quint64(st.st_size), QByteArray(head, kHeaderSize)));
-        m_journalBaseCount = readU32(head + 4);
+        const qint64 size = m_preStamp->size;
+        out.append(journalEntry(1, name, quint64(size), m_preStamp->head));
+        m_journalBaseCount = m_preStamp->recordCount();
         // The end mark (and any short tail) is overwritten by the first appended record.
         const qint64 end = m_header.recordOffset(m_journalBaseCount);
-        if (st.st_size > end) {
-            QByteArray tail(qsizetype(qMin<qint64>(st.st_size - end, m_header.recordLength + 1)), '\0');
+        if (size > end) {
+            QByteArray tail(qsizetype(qMin<qint64>(size - end, m_header.recordLength + 1)), '\0');
             if (!preadAll(m_fd, tail.data(), size_t(tail.size()), end))
                 return ioError(m_path, end, QStringLiteral("sfarsitul tabelei nu poate fi citit"));
             out.append(journalEntry(2, name, quint64(end), tail));
@@ -625,6 +733,7 @@ void Table::endTransaction() {
     m_stagedBytes = 0;
     m_journaled.clear();
     m_journalStarted = false;
+    m_preStamp.reset();
     m_txAppended = false;
     m_txPublished = false;
     m_txChanged = false;

@@ -13,12 +13,14 @@
 // Appends lock the header; updates lock their record until commit.
 
 #include "platform/dbase/format.h"
+#include "platform/dbase/key_index.h"
 
 #include <QString>
 #include <QVariant>
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace tolvan::dbase {
@@ -89,6 +91,40 @@ public:
     Status rollbackTo(int mark);     // undoes everything after the mark, keeps the transaction
     void releaseSavepoint(int mark); // forgets the mark and every later one
 
+    // The stamp of the file as it is now (read it under beginRead for a stable answer).
+    Result<TableStamp> stamp();
+    // The file mapped read-only, covering at least `bytes` (the current size when larger).
+    // Statements read records through it instead of copying the table; the mapping stays
+    // valid for as long as a holder keeps it, even after a later remapping.
+    struct FileMap {
+        const char* data = nullptr;
+        size_t size = 0;
+        ~FileMap();
+    };
+    Result<std::shared_ptr<const FileMap>> mapFile(qint64 bytes);
+    // This handle's staged version of a record (not in the file yet), or nullptr.
+    const QByteArray* stagedRecord(quint32 index) const {
+        if (m_staged.empty())
+            return nullptr;
+        auto it = m_staged.find(index);
+        return it == m_staged.end() ? nullptr : &it->second;
+    }
+    bool hasStaged() const { return !m_staged.empty(); }
+    const std::map<quint32, QByteArray>& stagedRecords() const { return m_staged; }
+    // Records that are in the file for this handle; those beyond are staged appends.
+    quint32 recordsInFile(quint32 count) const {
+        return m_inTx && m_txAppended ? qMin(count, m_fileEnd) : count;
+    }
+    // The key indexes kept on disk for the file as `stamp` describes it: read once per stamp,
+    // nullptr when there are none for it.
+    const KeyIndexes* keyIndexes(const TableStamp& stamp);
+    // Adds one column's index of the file as `stamp` describes it, and writes the key index
+    // file; false when it cannot be written (the index is still good for this handle).
+    bool keepKeyIndex(const TableStamp& stamp, const QString& column, const KeyIndex& index);
+    // Brings the table's key index file up to date with a transaction's change (Journal, at
+    // the final flush); removes it when it cannot (see key_index.h).
+    void refreshKeyIndexes();
+
     // Changes with every write or undo by this handle, so readers can tell whether data they
     // keep from an earlier statement is still what this handle would read.
     quint64 writeGeneration() const { return m_generation; }
@@ -142,6 +178,10 @@ private:
     qint64 m_stagedBytes = 0;
     quint32 m_fileEnd = 0;       // records present in the file for this transaction
     bool m_journalStarted = false;
+    std::optional<TableStamp> m_preStamp;  // the file before this transaction's first write
+    std::shared_ptr<FileMap> m_map;
+    std::optional<TableStamp> m_keysStamp;  // what m_keys describe (read or written last)
+    std::optional<KeyIndexes> m_keys;
     quint32 m_journalBaseCount = 0;  // committed count when the journal first saw the table
     std::vector<bool> m_journaled;   // records whose before-image is in the journal
     std::vector<quint32> m_lockedRecords;
