@@ -112,6 +112,12 @@ DocumentResult TarlaScheduleReport(dbase::Database& db, const QDate& today, cons
         }
     }
     const int n = int(tarlas.size());
+    // Five columns before the tarlas and one for "#DBF" after them, in a sheet of 256.
+    if (n > kMaxTarlaColumns)
+        return DocumentResult::fail(
+            QStringLiteral("Borderoul nu incape in foaia de calcul: %1 tarlale, cel mult %2.")
+                .arg(n)
+                .arg(kMaxTarlaColumns));
     for (Row& row : rows) row.areas.fill(0.0, n);
     for (int i = 0; i < cells.size(); ++i)
         rows[cells[i].first].areas[cells[i].second] += round4(parcelAreas[i]);
@@ -224,6 +230,13 @@ DocumentResult BlockScheduleReport(dbase::Database& db, const BlockScheduleChoic
         return int(blockTexts.indexOf(b.isNull() ? QString() : QString::number(b.toLongLong())));
     };
 
+    // Twelve columns before the blocks, in a sheet of 256.
+    if (blockTexts.size() > kMaxBlockColumns)
+        return DocumentResult::fail(
+            QStringLiteral("Borderoul nu incape in foaia de calcul: %1 blocuri fizice, cel mult "
+                           "%2.")
+                .arg(blockTexts.size())
+                .arg(kMaxBlockColumns));
     QString error;
     TemplateCopy copy{ExtractReportTemplate(QStringLiteral("CenBloc"),
                                             QStringLiteral("CenBlocT"), &error)};

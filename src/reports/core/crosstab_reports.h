@@ -16,8 +16,13 @@
 
 namespace tolvan {
 
+// The most tarlas and physical blocks a schedule's sheet of 256 columns takes.
+inline constexpr int kMaxTarlaColumns = 250;
+inline constexpr int kMaxBlockColumns = 244;
+
 // Contracts in force after `today` (any type), one row each, with their area in a column
-// per tarla (tarlas in numeric order), the duration in years (at least 1) and totals.
+// per tarla (tarlas in numeric order), the duration in years (at least 1) and totals. More
+// than kMaxTarlaColumns tarlas are refused with a message.
 DocumentResult TarlaScheduleReport(dbase::Database& db, const QDate& today,
                                    const QString& out = {});
 
@@ -29,7 +34,8 @@ struct BlockScheduleChoice {
     QDate date;        // contracts in force at this date
 };
 // Contracts in force at the chosen date, one row each, with their area in a column per
-// physical block. A1 is the unit's name; C3 and C4 the locality and lessee chosen.
+// physical block (more than kMaxBlockColumns blocks are refused with a message). A1 is the
+// unit's name; C3 and C4 the locality and lessee chosen.
 DocumentResult BlockScheduleReport(dbase::Database& db, const BlockScheduleChoice& choice,
                                    const ReportUnit& unit, const QString& out = {});
 

@@ -69,6 +69,22 @@ TEST_F(CrossTabs, TarlaScheduleWithOneTarlaInsertsNoColumn) {
     EXPECT_TRUE(wb.cell(0, 6, 5).isFormula);
 }
 
+// More tarlas or blocks than a sheet has columns: a message, no workbook.
+TEST_F(CrossTabs, TooManyColumnsRefused) {
+    put(test::reportContract(1, "ARENDA", 5, "", {2015, 3, 1}, {2020, 3, 1}, "POPESCU ION",
+                             "1800101123456", "AGRO SRL", 1500, "LEI", 3, 10, {2015, 3, 2}));
+    for (int i = 1; i <= kMaxTarlaColumns + 1; ++i) {
+        const QByteArray tarla = QByteArray::number(i);
+        put(test::reportParcel(i, 1, tarla.constData(), i, 1000 + i, 0.1, "Teren arabil", "CAREI",
+                               i));
+    }
+    DocumentResult r = TarlaScheduleReport(*db, today(), out("t.xls"));
+    EXPECT_EQ(r.error, "Borderoul nu incape in foaia de calcul: 251 tarlale, cel mult 250.");
+    r = BlockScheduleReport(*db, {{}, {}, {}, today()}, {"U", "J"}, out("b.xls"));
+    EXPECT_EQ(r.error, "Borderoul nu incape in foaia de calcul: 251 blocuri fizice, cel mult 244.");
+    EXPECT_TRUE(programFiles().isEmpty()) << programFiles().join(' ').toStdString();
+}
+
 TEST_F(CrossTabs, BlockScheduleColumnsFollowTheBlocks) {
     putRegister();
     struct Case {
