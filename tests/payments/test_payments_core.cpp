@@ -10,6 +10,8 @@
 #include "platform/text/numbers.h"
 #include "startup/core/settings.h"
 
+#include <QFile>
+
 using namespace tolvan;
 using tolvan::test::RegisterTest;
 
@@ -402,6 +404,21 @@ TEST_F(Payments, RememberedProducts) {
     EXPECT_EQ(p->um, "KG");
     EXPECT_EQ(p->pretu, "0.9");
     EXPECT_EQ(ReadSetting("PORUMB", "EXISTA"), "DA");
+    // A name with a bracket cannot head a settings section: the payment is kept, the product
+    // not remembered, and the settings file gains nothing.
+    const QByteArray before = [this] {
+        QFile s(dataFolder() + "/Tolvan.set");
+        return s.open(QIODevice::ReadOnly) ? s.readAll() : QByteArray();
+    }();
+    f.product = "GRAU]X";
+    v = ValidatePayment(f, contract);
+    ASSERT_TRUE(v.check.accepted());
+    EXPECT_EQ(v.row.produs, "GRAU]X");
+    ASSERT_TRUE(RememberPayment(v.form, false));
+    EXPECT_EQ(FindRememberedProduct("GRAU]X"), std::nullopt);
+    QFile settings(dataFolder() + "/Tolvan.set");
+    ASSERT_TRUE(settings.open(QIODevice::ReadOnly));
+    EXPECT_EQ(settings.readAll(), before);
     // A cash payment remembers no product.
     PaymentForm c = NewPaymentForm(today, "10");
     c.product = "OVAZ";

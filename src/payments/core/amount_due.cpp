@@ -145,6 +145,7 @@ AmountDueValidation ValidateAmountDue(const AmountDueForm& form, const Contract&
     if (*price <= 0)
         return refuse("PretU", QStringLiteral("Nu ati scris Pretul unitar!"));
     // 5.
+    // The box holds capitals only, the proposed "Contract ..." included.
     f.repr = CleanText(text::normalizeTyped(f.repr)).toUpper();
     f.repr = cutToWidth(f.repr, paymentTextWidth(QStringLiteral("DOCJUS")));
 

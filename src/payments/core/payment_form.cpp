@@ -17,6 +17,12 @@ QString clean(const QString& text, const char* column) {
                       paymentTextWidth(QLatin1String(column)));
 }
 
+// A product is remembered in a settings section of its name; a bracket would end the section
+// header early, so every write would start a new section and nothing would be found again.
+bool rememberable(const QString& product) {
+    return !product.isEmpty() && !product.contains(u'[') && !product.contains(u']');
+}
+
 }  // namespace
 
 QString documentCounter(const QString& document) {
@@ -40,7 +46,7 @@ qint64 counterAfter(const QString& number) {
 
 std::optional<RememberedProduct> FindRememberedProduct(const QString& product) {
     const QString section = CleanText(product);
-    if (section.isEmpty() || ReadSetting(section, QStringLiteral("EXISTA")).isEmpty())
+    if (!rememberable(section) || ReadSetting(section, QStringLiteral("EXISTA")).isEmpty())
         return std::nullopt;
     return RememberedProduct{ReadSetting(section, QStringLiteral("UM")),
                              ReadSetting(section, QStringLiteral("PRETU"))};
@@ -154,7 +160,7 @@ PaymentValidation ValidatePayment(const PaymentForm& form, const Contract& c) {
 
 bool RememberPayment(const PaymentForm& f, bool isNew, QString* error) {
     // 4.
-    if (f.isProduce() && !f.product.isEmpty()) {
+    if (f.isProduce() && rememberable(f.product)) {
         if (!WriteSetting(f.product, QStringLiteral("EXISTA"), QStringLiteral("DA"), error) ||
             !WriteSetting(f.product, QStringLiteral("UM"), f.unit, error) ||
             !WriteSetting(f.product, QStringLiteral("PRETU"), f.price, error))
