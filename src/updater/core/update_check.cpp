@@ -1,0 +1,42 @@
+#include "updater/core/update_check.h"
+
+#include "platform/text/cp1250.h"
+
+#include <QDir>
+#include <QFile>
+
+namespace tolvan::updater {
+
+QUrl VersionListUrl(const QString& serviceUrl, const CheckRequest& request) {
+    QString base = serviceUrl.trimmed();
+    while (base.endsWith(u'/'))
+        base.chop(1);
+    auto value = [](const QString& v) { return text::toCp1250(v).toPercentEncoding(); };
+    const QByteArray query = "pr=" + value(request.product) + "&nj=" + value(request.county) +
+                             "&lc=" + value(request.commune) + "&ver=" + value(request.version);
+    return QUrl::fromEncoded(text::toCp1250(base) + kVersionListPath + '?' + query,
+                             QUrl::StrictMode);
+}
+
+CheckOutcome RunCheck(BlockDownload& download, const QString& serviceUrl,
+                      const CheckRequest& request, const QString& folder) {
+    CheckOutcome outcome;
+    const QString listFile = QDir(folder).filePath(QString::fromLatin1(kVersionListFile));
+    outcome.code = download.download(VersionListUrl(serviceUrl, request), listFile);
+    if (outcome.code != CheckNewer)
+        return outcome;
+    QFile file(listFile);
+    if (!file.open(QIODevice::ReadOnly)) {
+        outcome.code = CheckNoConnection;
+        return outcome;
+    }
+    const QByteArray text = file.readAll();
+    file.close();
+    file.remove();
+    outcome.list = ParseVersionList(text, request.product, ParseVersion(request.version));
+    outcome.code = outcome.list.result();
+    outcome.installerName = LocalInstallerName(outcome.list.installerUrl);
+    return outcome;
+}
+
+}  // namespace tolvan::updater
