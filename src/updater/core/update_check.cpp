@@ -1,11 +1,36 @@
 #include "updater/core/update_check.h"
 
 #include "platform/text/cp1250.h"
+#include "startup/core/appstate.h"
+#include "startup/core/settings.h"
 
 #include <QDir>
 #include <QFile>
 
 namespace tolvan::updater {
+
+CheckRequest RequestOfThisProgram() {
+    const QString kConst = QStringLiteral("CONST");
+    CheckRequest request;
+    request.product = QString::number(kProductNumber);
+    request.version = FormatVersion(qRound64(kProgramVersion * 10000.0));
+    request.county = ReadSetting(kConst, QStringLiteral("JUDET"));
+    request.commune = ReadSetting(kConst, QStringLiteral("COMUNA"));
+    if (request.commune.trimmed().isEmpty())
+        request.commune = QStringLiteral("nespecificata");
+    return request;
+}
+
+QStringList ArgumentsOf(const CheckRequest& request) {
+    return {request.product, request.version, request.county, request.commune};
+}
+
+bool RequestFromArguments(const QStringList& arguments, CheckRequest* request) {
+    if (arguments.size() < 4)
+        return false;
+    *request = {arguments[0], arguments[1], arguments[2], arguments[3]};
+    return true;
+}
 
 QUrl VersionListUrl(const QString& serviceUrl, const CheckRequest& request) {
     QString base = serviceUrl.trimmed();

@@ -6,6 +6,7 @@
 #include "updater/core/version_list.h"
 
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
 namespace tolvan::updater {
@@ -17,6 +18,14 @@ struct CheckRequest {
     QString county;    // JUDET as stored
     QString commune;   // COMUNA, "nespecificata" when empty
 };
+
+// The facts of this program: the product number, its version ("1.0151"), the county and
+// commune settings of section CONST as stored. These are also the updater's four arguments.
+CheckRequest RequestOfThisProgram();
+QStringList ArgumentsOf(const CheckRequest& request);
+// The first four arguments given to the updater; false when fewer were given. A version
+// that is not a number is kept as given and read as 0.
+bool RequestFromArguments(const QStringList& arguments, CheckRequest* request);
 
 inline constexpr const char* kVersionListPath = "/demo/UpList.php";
 inline constexpr const char* kVersionListFile = "info.txt";
