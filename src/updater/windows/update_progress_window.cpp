@@ -1,0 +1,53 @@
+#include "updater/windows/update_progress_window.h"
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QProgressBar>
+#include <QScreen>
+#include <QVBoxLayout>
+
+namespace tolvan::updater {
+
+UpdateProgressWindow::UpdateProgressWindow(QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint |
+                          Qt::WindowTitleHint) {
+    setWindowTitle(QStringLiteral("Actualizare Tolvan"));
+    m_status = new QLabel(this);
+    m_bar = new QProgressBar(this);
+    m_bar->setTextVisible(false);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(8, 6, 8, 6);
+    layout->addWidget(m_status);
+    layout->addWidget(m_bar);
+    setFixedWidth(320);
+    resize(320, kFullHeight);
+}
+
+void UpdateProgressWindow::setStatus(const QString& text) { m_status->setText(text); }
+QString UpdateProgressWindow::status() const { return m_status->text(); }
+
+void UpdateProgressWindow::slideIn() {
+    if (isVisible())
+        return;
+    QScreen* screen = QGuiApplication::primaryScreen();
+    const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+    const int x = area.x() + area.width() - width() - 1;
+    const int bottom = area.y() + area.height() - 1;  // one pixel above the panel
+    setMinimumHeight(1);
+    setGeometry(x, bottom - 1, width(), 1);
+    show();
+    for (int h = 2; h <= kFullHeight; ++h) {
+        setGeometry(x, bottom - h, width(), h);
+        QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    }
+}
+
+void UpdateProgressWindow::contextMenuEvent(QContextMenuEvent* event) {
+    QMenu menu(this);
+    menu.addAction(QStringLiteral("Inchide."), this, &UpdateProgressWindow::closeRequested);
+    menu.exec(event->globalPos());
+}
+
+}  // namespace tolvan::updater

@@ -1,0 +1,261 @@
+// The updater's run against a local HTTP peer: the offer accepted (installer and signature
+// fetched, the updater's file removed at the closing), declined, nothing newer, failures
+// that keep it in the notification area, the stop command, too few arguments; and the
+// new-version window itself.
+
+#include "http_peer.h"
+#include "support/scripted_interaction.h"
+#include "updater/windows/new_version_dialog.h"
+#include "updater/windows/update_progress_window.h"
+#include "updater/windows/updater_controller.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QTimer>
+#include <QFile>
+#include <QLabel>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace tolvan::updater;
+using tolvan::test::HttpPeer;
+using tolvan::test::PeerAnswer;
+using tolvan::test::ScriptedInteraction;
+
+namespace {
+
+const QStringList kArguments{"47", "1.0151", "12", "nespecificata"};
+const UpdaterTimings kFast{10, 10, 10, 500};
+
+bool writeFile(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+}
+QByteArray readAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+}  // namespace
+
+class UpdaterTest : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir* m_dir = nullptr;
+    HttpPeer* m_peer = nullptr;
+    QString m_self;
+    QByteArray m_installer;
+
+    QString path(const QString& name) const { return m_dir->filePath(name); }
+    QStringList files() const {
+        return QDir(m_dir->path()).entryList(QDir::Files, QDir::Name);
+    }
+    void list(const QByteArray& fileLine) {
+        m_peer->answer("/demo/UpList.php",
+                       {200, "[47]\nVER=1.0152\n//Rapoarte noi\n//Declaratia 112\n" + fileLine +
+                                 "\nSIZE=20\nVER=1.0151\n//old\n"});
+    }
+    QByteArray fileLine(const QString& name) const {
+        return "FILE=" + m_peer->url().toLatin1() + "/demo/" + name.toLatin1();
+    }
+
+private slots:
+    void init() {
+        m_dir = new QTemporaryDir;
+        m_peer = new HttpPeer;
+        m_self = path("RaVizer");
+        QVERIFY(writeFile(m_self, "the updater"));
+        m_installer = "#!/bin/sh\n" + QByteArray(15000, 'i');
+        m_peer->answer("/demo/UpTolvan", {200, m_installer});
+        m_peer->answer("/demo/UpTolvan.sig", {200, "c2lnbmF0dXJl\n"});
+    }
+    void cleanup() {
+        delete m_peer;
+        delete m_dir;
+    }
+
+    void acceptedFetchesInstallerAndSignatureThenRemovesItself() {
+        ScriptedInteraction user;
+        list(fileLine("UpTolvan"));
+        UpdaterController updater(kArguments, m_dir->path(), m_peer->url(), m_self, kFast);
+        QStringList offered;
+        updater.askToUpdate = [&](const CheckOutcome& o) {
+            offered = o.list.changes;
+            return true;
+        };
+        QSignalSpy finished(&updater, &UpdaterController::finished);
+        updater.begin();
+        QTRY_COMPARE(finished.count(), 1);
+        QCOMPARE(offered, (QStringList{"Rapoarte noi", "Declaratia 112"}));
+        QCOMPARE(updater.result(), int(CheckNewer));
+        QCOMPARE(readAll(path("UpTolvan")), m_installer);
+        QCOMPARE(readAll(path("UpTolvan.sig")), QByteArray("c2lnbmF0dXJl\n"));
+        QCOMPARE(files(), (QStringList{"UpTolvan", "UpTolvan.sig"}));  // no info.txt, no updater
+        QCOMPARE(user.messages.size(), 1);
+        QCOMPARE(user.lastMessage().title, QString("Actualizare program"));
+        QCOMPARE(user.lastMessage().text, QString("Redeschideti programul pentru a fi actualizat!"));
+        QCOMPARE(user.lastMessage().kind, int(tolvan::KindWarning));
+        QCOMPARE(updater.tipText(), QString("Finalizare actualizare..."));
+        QCOMPARE(updater.progressWindow()->progressBar()->maximum(), 20);
+        QCOMPARE(updater.progressWindow()->progressBar()->value(), 15);
+        QVERIFY(updater.progressWindow()->isHidden());
+        QVERIFY(m_peer->targets().value(0).startsWith(
+            "/demo/UpList.php?pr=47&nj=12&lc=nespecificata&ver=1.0151"));
+    }
+
+    void resultsWithoutADownload_data() {
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<bool>("accept");
+        QTest::addColumn<int>("result");
+        QTest::addColumn<bool>("offered");
+        QTest::newRow("declined") << QByteArray("[47]\nVER=2\nFILE=http://h.ro/demo/UpTolvan\n")
+                                  << false << int(CheckNewer) << true;
+        QTest::newRow("up to date") << QByteArray("[47]\nVER=1.0151\nFILE=http://h.ro/d/UpTolvan\n")
+                                    << true << int(CheckUpToDate) << false;
+        QTest::newRow("no installer named") << QByteArray("[47]\nVER=2\n//x\n") << true
+                                            << int(CheckUpToDate) << false;
+        QTest::newRow("error page") << QByteArray("<!DOCTYPE html>\n[47]\nVER=2\n") << true
+                                    << int(CheckNoConnection) << false;
+    }
+    void resultsWithoutADownload() {
+        QFETCH(QByteArray, answer);
+        QFETCH(bool, accept);
+        QFETCH(int, result);
+        QFETCH(bool, offered);
+        ScriptedInteraction user;
+        m_peer->answer("/demo/UpList.php", {200, answer});
+        UpdaterController updater(kArguments, m_dir->path(), m_peer->url(), m_self, kFast);
+        bool asked = false;
+        updater.askToUpdate = [&](const CheckOutcome&) {
+            asked = true;
+            return accept;
+        };
+        QSignalSpy finished(&updater, &UpdaterController::finished);
+        updater.begin();
+        QTRY_COMPARE(finished.count(), 1);
+        QCOMPARE(updater.result(), result);
+        QCOMPARE(asked, offered);
+        QCOMPARE(updater.progressWindow()->status(), ResultText(result));
+        QVERIFY(user.messages.isEmpty());
+        QCOMPARE(files(), QStringList());  // the updater's own file removed too
+        QCOMPARE(m_peer->targets().size(), 1);
+    }
+
+    void failedDownloadKeepsTheUpdaterRunning_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("result");
+        QTest::newRow("address ends in /") << QString("") << int(CheckWriteError);
+        QTest::newRow("name under four characters") << QString("Up") << int(CheckWriteError);
+        QTest::newRow("installer missing") << QString("Absent.run") << int(CheckNoConnection);
+        QTest::newRow("signature missing") << QString("NoSig.run") << int(CheckNoConnection);
+        QTest::newRow("error page") << QString("Page.run") << int(CheckNoConnection);
+    }
+    void failedDownloadKeepsTheUpdaterRunning() {
+        QFETCH(QString, name);
+        QFETCH(int, result);
+        m_peer->answer("/demo/NoSig.run", {200, m_installer});
+        m_peer->answer("/demo/Page.run", {200, "<!DOCTYPE html>\n<p>eroare</p>"});
+        ScriptedInteraction user;
+        list(fileLine(name));
+        UpdaterController updater(kArguments, m_dir->path(), m_peer->url(), m_self, kFast);
+        updater.askToUpdate = [](const CheckOutcome&) { return true; };
+        QSignalSpy finished(&updater, &UpdaterController::finished);
+        updater.begin();
+        QTRY_COMPARE(user.messages.size(), 1);
+        QCOMPARE(user.lastMessage().text, QString("Eroare la actualizare!"));
+        QCOMPARE(user.lastMessage().title, QString("Actualizare program"));
+        QCOMPARE(user.lastMessage().kind, int(tolvan::KindError));
+        QCOMPARE(updater.result(), result);
+        QVERIFY(updater.progressWindow()->isHidden());
+        QTest::qWait(100);
+        QCOMPARE(finished.count(), 0);  // waits in the notification area for "Inchide."
+        QCOMPARE(files(), QStringList{"RaVizer"});  // nothing half-fetched
+        updater.closeByUser();
+        QCOMPARE(finished.count(), 1);
+        QCOMPARE(files(), QStringList{"RaVizer"});
+        QCOMPARE(updater.tipText(), QString("Inchidere Actualizare."));
+    }
+
+    void closingStopsARunningDownload() {
+        ScriptedInteraction user;
+        PeerAnswer stalled{200, m_installer};
+        stalled.stallAfter = 6000;
+        m_peer->answer("/demo/UpTolvan", stalled);
+        list(fileLine("UpTolvan"));
+        UpdaterTimings timings = kFast;
+        timings.silenceMs = 20000;
+        UpdaterController updater(kArguments, m_dir->path(), m_peer->url(), m_self, timings);
+        updater.askToUpdate = [](const CheckOutcome&) { return true; };
+        QSignalSpy finished(&updater, &UpdaterController::finished);
+        // "Inchide." chosen while the download waits for more: the choice arrives through the
+        // event loop the download runs, as a click on the icon's menu would.
+        QTimer user_click;
+        QString tipWhenClosed;
+        QObject::connect(&user_click, &QTimer::timeout, [&] {
+            if (updater.tipText().startsWith("Am preluat")) {
+                tipWhenClosed = updater.tipText();
+                user_click.stop();
+                updater.closeByUser();
+            }
+        });
+        user_click.start(5);
+        QElapsedTimer clock;
+        clock.start();
+        updater.begin();
+        QTRY_COMPARE(finished.count(), 1);
+        QVERIFY(clock.elapsed() < 10000);
+        QVERIFY2(tipWhenClosed.startsWith("Am preluat "), qPrintable(tipWhenClosed));
+        QTRY_COMPARE(files(), QStringList{"RaVizer"});
+        QVERIFY(user.messages.isEmpty());
+        QCOMPARE(updater.tipText(), QString("Inchidere Actualizare."));
+    }
+
+    void tooFewArgumentsEndAtOnce() {
+        ScriptedInteraction user;
+        UpdaterController updater(kArguments.mid(0, 3), m_dir->path(), m_peer->url(), m_self,
+                                  kFast);
+        QSignalSpy finished(&updater, &UpdaterController::finished);
+        updater.begin();
+        QTRY_COMPARE(finished.count(), 1);
+        QVERIFY(m_peer->targets().isEmpty());
+        QVERIFY(updater.progressWindow()->isHidden());
+    }
+
+    void progressWindowSlidesInAboveThePanel() {
+        UpdateProgressWindow window;
+        window.slideIn();
+        QCOMPARE(window.height(), UpdateProgressWindow::kFullHeight);
+        QCOMPARE(window.windowTitle(), QString("Actualizare Tolvan"));
+        QVERIFY(window.windowFlags() & Qt::WindowStaysOnTopHint);
+        const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+        QCOMPARE(window.geometry().right(), area.right() - 1);
+        QVERIFY(window.geometry().bottom() < area.bottom());
+    }
+
+    void newVersionWindow() {
+        NewVersionDialog dialog(10151, 10152, {"Rapoarte noi", "Declaratia 112"});
+        QCOMPARE(dialog.windowTitle(), QString("Tolvan"));
+        QCOMPARE(dialog.findChild<QLabel*>("current")->text(), QString("1.0151"));
+        QCOMPARE(dialog.findChild<QLabel*>("newest")->text(), QString("1.0152"));
+        QCOMPARE(dialog.changeList()->count(), 2);
+        QStringList buttons;
+        for (QPushButton* b : dialog.findChildren<QPushButton*>())
+            buttons << b->text();
+        buttons.sort();
+        QCOMPARE(buttons, (QStringList{"&Actualizeaza programul", "&Nu ma intereseaza"}));
+        dialog.show();
+        QTest::keyClick(&dialog, Qt::Key_Escape);
+        QCOMPARE(dialog.result(), int(QDialog::Rejected));
+        dialog.show();
+        QTest::keyClick(&dialog, Qt::Key_Return);
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    }
+};
+
+QTEST_MAIN(UpdaterTest)
+#include "tst_updater_controller.moc"
