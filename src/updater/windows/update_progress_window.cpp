@@ -1,5 +1,7 @@
 #include "updater/windows/update_progress_window.h"
 
+#include "platform/widgets/windowhelpers.h"
+
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QLabel>
@@ -33,8 +35,11 @@ void UpdateProgressWindow::slideIn() {
         return;
     QScreen* screen = QGuiApplication::primaryScreen();
     const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
-    const int x = area.x() + area.width() - width() - 1;
-    const int bottom = area.y() + area.height() - 1;  // one pixel above the panel
+    // The frame the window manager adds counts: its outer edge keeps one pixel from the
+    // screen's right edge and from the panel.
+    const QMargins frame = WindowFrameMargins(this);
+    const int x = area.x() + area.width() - width() - frame.right() - 1;
+    const int bottom = area.y() + area.height() - frame.bottom() - 1;
     setMinimumHeight(1);
     setGeometry(x, bottom - 1, width(), 1);
     show();
