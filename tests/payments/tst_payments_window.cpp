@@ -411,6 +411,16 @@ void TstPaymentsWindow::paymentEditorChecksAndCancel() {
 void TstPaymentsWindow::documentsOfTheCurrentLine() {
     openWindow();
     addPaymentWith([](QDialog* d) { type(d, "Plata", "1880"); });
+    // Enter on "Modifica" acts as the button.
+    QString header;
+    onNextModal([&header](QDialog* d) {
+        header = textOf(d, "Header");
+        buttonOf(d, "RenuntBut")->click();
+    });
+    buttonOf(m_window.get(), "Modifica")->setFocus();
+    QTest::keyClick(buttonOf(m_window.get(), "Modifica"), Qt::Key_Return);
+    QCOMPARE(header, QString("Modificare Plata"));
+    QCOMPARE(m_window->payments().rowCount(), 1);
     QTest::mouseClick(buttonOf(m_window.get(), "ListeazaAct"), Qt::LeftButton);
     QCOMPARE(m_folder->user->openedDocuments.size(), 1);
     QVERIFY(m_folder->user->openedDocuments[0].endsWith("/DP0.rtf"));
