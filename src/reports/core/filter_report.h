@@ -15,6 +15,8 @@
 #include <QString>
 #include <QVariant>
 
+#include <utility>
+
 namespace tolvan {
 
 enum class FilterBase { Contracts, Parcels };  // "CONTRACTE", "SUPRAFETE"
@@ -22,6 +24,10 @@ enum class FilterBase { Contracts, Parcels };  // "CONTRACTE", "SUPRAFETE"
 // A condition on one column: a value chosen from a list (`to` null), or a range
 // `from` .. `to`, both included. Values: QString for texts, numbers, QDate for dates.
 struct FilterCondition {
+    FilterCondition() = default;
+    FilterCondition(QString column, QVariant from, QVariant to = {})
+        : column(std::move(column)), from(std::move(from)), to(std::move(to)) {}
+
     QString column;
     QVariant from;
     QVariant to;

@@ -123,10 +123,12 @@ TEST_F(ListReports, ApiaTableDetailsAndOrder) {
                     types[i].clear();
             EXPECT_EQ(types, c.types);
         }
-        if (!c.lessors.isEmpty())
+        if (!c.lessors.isEmpty()) {
             EXPECT_EQ(column(book, "APIA!G", 7, last), c.lessors);
-        if (!c.totals.isEmpty())
+        }
+        if (!c.totals.isEmpty()) {
             EXPECT_EQ(column(book, "APIA!N", 7, last), c.totals);
+        }
     }
     ApiaChoice reversed = agro;
     reversed.numberFrom = 7;

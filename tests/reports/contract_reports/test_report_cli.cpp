@@ -75,10 +75,11 @@ TEST_F(ReportCli, EveryReportAndItsRefusals) {
             EXPECT_EQ(book.value(c.cell), c.expected);
         } else {
             EXPECT_FALSE(QFile::exists(file));
-            if (c.code == 2)
+            if (c.code == 2) {
                 EXPECT_TRUE(err.contains("usage: tolvan-cli report")) << err.toStdString();
-            else
+            } else {
                 EXPECT_TRUE(err.startsWith(c.expected)) << err.toStdString();
+            }
         }
     }
 }

@@ -1,6 +1,6 @@
 // Not a test: pictures of the whole screen with the contract reports' windows over the
 // toolbar, to look at (frames and placement under a window manager).
-//   xvfb-run -s "-screen 0 1366x768x24" sh -c 'openbox & sleep 1; \
+//   xvfb-run -s "-screen 0 1366x768x24" sh -c 'openbox & sleep 1;
 //       QT_QPA_PLATFORM=xcb build/tests/reports/windows/report_pictures /tmp/pictures'
 
 #include "reports/windows/filter_report_window.h"
