@@ -1,5 +1,7 @@
 #include "cli/command.h"
 
+#include "startup/core/appstate.h"
+
 #include <cstdio>
 
 namespace tolvan::cli {
@@ -65,6 +67,50 @@ int usageError(const QString& command) {
         if (s.command == command)
             err() << "       tolvan-cli " << s.usage << Qt::endl;
     return ExitUsage;
+}
+
+bool parseCall(const QStringList& args, bool needsId,
+               const std::function<bool(const QString& name)>& accepts, const QString& command,
+               Call& call) {
+    QStringList rest = args;
+    call.verb = rest.takeFirst();
+    if (needsId) {
+        bool ok = false;
+        call.id = rest.isEmpty() ? -1 : rest.takeFirst().toLongLong(&ok);
+        if (!ok || call.id < 0) {
+            err() << command << " " << call.verb << ": lipseste id-ul" << Qt::endl;
+            return false;
+        }
+    }
+    for (const QString& a : rest) {
+        if (a == QLatin1String("--yes")) {
+            call.yes = true;
+            continue;
+        }
+        const int eq = int(a.indexOf(QLatin1Char('=')));
+        const QString name = eq > 0 ? a.left(eq).trimmed().toUpper() : QString();
+        if (name.isEmpty() || !accepts || !accepts(name)) {
+            err() << command << " " << call.verb << ": argument necunoscut " << a << Qt::endl;
+            return false;
+        }
+        call.fields.insert(name, a.mid(eq + 1));
+    }
+    return true;
+}
+
+std::unique_ptr<dbase::Database> openRegister(const QStringList& tables) {
+    auto db = dbase::Database::open(appState().dataFolder);
+    if (!db) {
+        err() << db.error().text() << Qt::endl;
+        return nullptr;
+    }
+    for (const QString& table : tables) {
+        if (!(*db)->hasTable(table)) {
+            err() << appState().dataFolder << ": lipseste tabela " << table << Qt::endl;
+            return nullptr;
+        }
+    }
+    return std::move(*db);
 }
 
 }  // namespace tolvan::cli

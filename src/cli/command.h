@@ -2,11 +2,14 @@
 // The command table of tolvan-cli. Each subsystem adds its commands in its own file; a
 // command gets its arguments (after its name) and prints one result per line.
 
+#include "platform/dbase/database.h"
 #include "startup/core/interaction.h"
 
+#include <QHash>
 #include <QStringList>
 #include <QTextStream>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace tolvan::cli {
@@ -64,5 +67,20 @@ private:
 // Prints the usage of `command` (and of the subjects added to it) to stderr and returns
 // ExitUsage.
 int usageError(const QString& command);
+
+// "verb [ID] [--yes] NAME=VALUE ..." of the register's commands (contract, parcel, pay).
+struct Call {
+    QString verb;
+    qint64 id = -1;
+    bool yes = false;
+    QHash<QString, QString> fields;  // upper-case name -> value
+};
+// `accepts` says which names may be given (none when empty). False after printing the problem.
+bool parseCall(const QStringList& args, bool needsId,
+               const std::function<bool(const QString& name)>& accepts, const QString& command,
+               Call& call);
+
+// The data folder's session with `tables` present; nullptr after printing why not.
+std::unique_ptr<dbase::Database> openRegister(const QStringList& tables);
 
 }  // namespace tolvan::cli

@@ -19,39 +19,14 @@
 namespace tolvan::cli {
 namespace {
 
-struct Call {
-    QString verb;
-    qint64 id = -1;
-    bool yes = false;
-    QHash<QString, QString> fields;  // upper-case column -> value
-};
+const QStringList kRegisterTables = {QStringLiteral("Contract"), QStringLiteral("Parcele"),
+                                     QStringLiteral("Plati2"), QStringLiteral("Log")};
 
-// verb [ID] [--yes] COLUMN=VALUE ...; false after printing the usage problem.
-bool parseCall(const QStringList& args, bool needsId, bool takesFields, const QString& command,
-               Call& call) {
-    QStringList rest = args;
-    call.verb = rest.takeFirst();
-    if (needsId) {
-        bool ok = false;
-        call.id = rest.isEmpty() ? -1 : rest.takeFirst().toLongLong(&ok);
-        if (!ok || call.id < 0) {
-            err() << command << " " << call.verb << ": lipseste id-ul" << Qt::endl;
-            return false;
-        }
-    }
-    for (const QString& a : rest) {
-        if (a == QLatin1String("--yes")) {
-            call.yes = true;
-            continue;
-        }
-        const int eq = a.indexOf(QLatin1Char('='));
-        if (!takesFields || eq <= 0) {
-            err() << command << " " << call.verb << ": argument necunoscut " << a << Qt::endl;
-            return false;
-        }
-        call.fields.insert(a.left(eq).trimmed().toUpper(), a.mid(eq + 1));
-    }
-    return true;
+// Columns are checked by the operation itself; the call only says whether it takes any.
+std::function<bool(const QString&)> anyNameIf(bool takesFields) {
+    if (!takesFields)
+        return {};
+    return [](const QString&) { return true; };
 }
 
 bool parseDate(const QString& column, const QString& text, QDate& date) {
@@ -59,21 +34,6 @@ bool parseDate(const QString& column, const QString& text, QDate& date) {
     if (!date.isValid())
         err() << column << ": data incorecta (zz.ll.aaaa): " << text << Qt::endl;
     return date.isValid();
-}
-
-std::unique_ptr<dbase::Database> openRegister() {
-    auto db = dbase::Database::open(appState().dataFolder);
-    if (!db) {
-        err() << db.error().text() << Qt::endl;
-        return nullptr;
-    }
-    for (const char* table : {"Contract", "Parcele", "Plati2", "Log"}) {
-        if (!(*db)->hasTable(QLatin1String(table))) {
-            err() << appState().dataFolder << ": lipseste tabela " << table << Qt::endl;
-            return nullptr;
-        }
-    }
-    return std::move(*db);
 }
 
 int refused(const CheckResult& check) {
@@ -176,10 +136,10 @@ int contract(const QStringList& args) {
         return usageError(QStringLiteral("contract"));
     Call call;
     const bool takesFields = isAdd || verb == QLatin1String("change");
-    if (!parseCall(args, !isAdd, takesFields, QStringLiteral("contract"), call))
+    if (!parseCall(args, !isAdd, anyNameIf(takesFields), QStringLiteral("contract"), call))
         return ExitUsage;
     CliInteraction interaction(call.yes);
-    auto db = openRegister();
+    auto db = openRegister(kRegisterTables);
     if (!db)
         return ExitRefused;
     const QDate today = QDate::currentDate();
@@ -258,10 +218,10 @@ int parcel(const QStringList& args) {
         verb != QLatin1String("delete"))
         return usageError(QStringLiteral("parcel"));
     Call call;
-    if (!parseCall(args, true, verb != QLatin1String("delete"), QStringLiteral("parcel"), call))
+    if (!parseCall(args, true, anyNameIf(verb != QLatin1String("delete")), QStringLiteral("parcel"), call))
         return ExitUsage;
     CliInteraction interaction(call.yes);
-    auto db = openRegister();
+    auto db = openRegister(kRegisterTables);
     if (!db)
         return ExitRefused;
 

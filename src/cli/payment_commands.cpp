@@ -21,59 +21,14 @@
 namespace tolvan::cli {
 namespace {
 
+// The names a call may give: exactly these (none when empty).
+std::function<bool(const QString&)> namesIn(const QStringList& allowed) {
+    if (allowed.isEmpty())
+        return {};
+    return [allowed](const QString& name) { return allowed.contains(name); };
+}
+
 const QString kWrong = QStringLiteral("Valoare incorecta!");
-
-struct Call {
-    QString verb;
-    qint64 id = -1;
-    bool yes = false;
-    QHash<QString, QString> fields;  // upper-case name -> value
-};
-
-// verb [ID] [--yes] NAME=VALUE ...; only the names in `allowed`. False after printing the
-// problem.
-bool parseCall(const QStringList& args, bool needsId, const QStringList& allowed,
-               const QString& command, Call& call) {
-    QStringList rest = args;
-    call.verb = rest.takeFirst();
-    if (needsId) {
-        bool ok = false;
-        call.id = rest.isEmpty() ? -1 : rest.takeFirst().toLongLong(&ok);
-        if (!ok || call.id < 0) {
-            err() << command << " " << call.verb << ": lipseste id-ul" << Qt::endl;
-            return false;
-        }
-    }
-    for (const QString& a : rest) {
-        if (a == QLatin1String("--yes")) {
-            call.yes = true;
-            continue;
-        }
-        const int eq = int(a.indexOf(QLatin1Char('=')));
-        const QString name = eq > 0 ? a.left(eq).trimmed().toUpper() : QString();
-        if (!allowed.contains(name)) {
-            err() << command << " " << call.verb << ": argument necunoscut " << a << Qt::endl;
-            return false;
-        }
-        call.fields.insert(name, a.mid(eq + 1));
-    }
-    return true;
-}
-
-std::unique_ptr<dbase::Database> openRegister() {
-    auto db = dbase::Database::open(appState().dataFolder);
-    if (!db) {
-        err() << db.error().text() << Qt::endl;
-        return nullptr;
-    }
-    for (const char* table : {"Contract", "Plati2", "Log"}) {
-        if (!(*db)->hasTable(QLatin1String(table))) {
-            err() << appState().dataFolder << ": lipseste tabela " << table << Qt::endl;
-            return nullptr;
-        }
-    }
-    return std::move(*db);
-}
 
 int problem(const QString& field, const QString& message) {
     err() << "Problema ! " << field << ": " << message << Qt::endl;
@@ -144,11 +99,11 @@ int dueCompute(const QStringList& args) {
 
 int dueAdd(const QStringList& args) {
     Call call;
-    if (!parseCall(args, true,
-                   {"YEAR", "UNIT", "PRICE", "GROSS", "REPR", "DATE"}, QStringLiteral("due"), call))
+    if (!parseCall(args, true, namesIn({"YEAR", "UNIT", "PRICE", "GROSS", "REPR", "DATE"}),
+                   QStringLiteral("due"), call))
         return ExitUsage;
     CliInteraction interaction(call.yes);
-    auto db = openRegister();
+    auto db = openRegister({QStringLiteral("Contract"), QStringLiteral("Plati2"), QStringLiteral("Log")});
     if (!db)
         return ExitRefused;
     auto contract = ReadContract(*db, call.id);
@@ -324,11 +279,11 @@ int pay(const QStringList& args) {
     if (!takesFields && verb != QLatin1String("delete") && verb != QLatin1String("remainder"))
         return usageError(QStringLiteral("pay"));
     Call call;
-    if (!parseCall(args, true, takesFields ? kPaymentFields : QStringList(), QStringLiteral("pay"),
+    if (!parseCall(args, true, namesIn(takesFields ? kPaymentFields : QStringList()), QStringLiteral("pay"),
                    call))
         return ExitUsage;
     CliInteraction interaction(call.yes);
-    auto db = openRegister();
+    auto db = openRegister({QStringLiteral("Contract"), QStringLiteral("Plati2"), QStringLiteral("Log")});
     if (!db)
         return ExitRefused;
     if (verb == QLatin1String("add"))
@@ -383,7 +338,7 @@ int printPayment(const QStringList& args) {
     QString outFile;
     if (!parsePrint(QStringLiteral("payment"), args, false, id, outFile))
         return ExitUsage;
-    auto db = openRegister();
+    auto db = openRegister({QStringLiteral("Contract"), QStringLiteral("Plati2"), QStringLiteral("Log")});
     if (!db)
         return ExitRefused;
     return report(PaymentDocument(*db, id, false));
@@ -394,7 +349,7 @@ int printSituation(const QStringList& args) {
     QString outFile;
     if (!parsePrint(QStringLiteral("situation"), args, true, id, outFile))
         return ExitUsage;
-    auto db = openRegister();
+    auto db = openRegister({QStringLiteral("Contract"), QStringLiteral("Plati2"), QStringLiteral("Log")});
     if (!db)
         return ExitRefused;
     return report(PaymentSituationReport(*db, id, QDate::currentDate(), outFile, false));
