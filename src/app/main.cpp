@@ -21,9 +21,16 @@
 #include <QTimer>
 #include <QToolTip>
 
+#include <cstdio>
+
 using namespace tolvan;
 
 int main(int argc, char* argv[]) {
+    // Answered before the toolkit starts, so it needs no display and opens no window.
+    if (argc == 2 && qstrcmp(argv[1], "--version") == 0) {
+        std::printf("CTolvan %s\n", qPrintable(programVersionText()));
+        return 0;
+    }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QString::fromLatin1(kApplicationTitle));
     // No display name: the toolkit would append it to every caption.

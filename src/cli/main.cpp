@@ -18,7 +18,7 @@ using namespace tolvan::cli;
 namespace {
 
 int help() {
-    out() << "usage: tolvan-cli COMMAND ...\n";
+    out() << "usage: tolvan-cli COMMAND ... | --version\n";
     for (const Command& c : commands()) {
         out() << "  " << c.usage << "\n";
         for (const Subcommand& s : subcommands())
@@ -39,6 +39,11 @@ int main(int argc, char* argv[]) {
     if (args.isEmpty() || args.first() == QLatin1String("help") ||
         args.first() == QLatin1String("--help"))
         return args.isEmpty() ? (help(), ExitUsage) : help();
+    // Before the folders are set up: a package check asks this of a program nobody ran yet.
+    if (args.first() == QLatin1String("--version")) {
+        out() << "tolvan-cli " << programVersionText() << Qt::endl;
+        return ExitOk;
+    }
 
     QString error;
     if (!initialiseFolders(resolveProgramFolder(QCoreApplication::applicationDirPath()), &error)) {
