@@ -353,6 +353,14 @@ std::string_view trimmedText(const char* p, int width) {
     if (width <= 256 && std::memcmp(p, kBlanks.data(), size_t(width)) == 0)
         return {};  // wide blank columns are common: compare them in one go
     int e = width;
+    // Eight bytes at a time: a blank byte is a space or a NUL, i.e. (b & 0xDF) == 0.
+    while (e >= 8) {
+        quint64 w;
+        std::memcpy(&w, p + e - 8, 8);
+        if ((w & 0xDFDFDFDFDFDFDFDFull) != 0)
+            break;
+        e -= 8;
+    }
     while (e > 0 && blankByte(p[e - 1]))
         --e;
     return {p, size_t(e)};
@@ -594,31 +602,30 @@ int xColumn(sqlite3_vtab_cursor* p, sqlite3_context* ctx, int col) {
     switch (f.type) {
     case 'C': {
         const std::string_view sv = trimmedText(v, f.width);
+        // Text goes to SQLite NUL-terminated (length -1): a value without its terminator is
+        // copied once here and grown again by every sqlite3_column_text.
         if (sv.empty()) {
-            sqlite3_result_text(ctx, "", 0, SQLITE_STATIC);  // most wide columns are blank
+            sqlite3_result_text(ctx, "", -1, SQLITE_STATIC);  // most wide columns are blank
             return SQLITE_OK;
         }
-        bool ascii = true;
-        for (char ch : sv)
-            if (quint8(ch) >= 0x80 || ch == '\0') {
-                ascii = false;
-                break;
-            }
-        if (ascii) {
-            sqlite3_result_text(ctx, sv.data(), int(sv.size()), SQLITE_TRANSIENT);
-        } else {
-            const auto& t = utf8Table();
-            char buf[256 * 4];
-            std::string_view part = sv.substr(0, 256);
-            char* o = buf;
-            for (char ch : part) {
+        char buf[256 * 4 + 1];
+        char* o = buf;
+        const std::string_view part = sv.substr(0, 256);
+        const auto& t = utf8Table();
+        bool nul = false;
+        for (char ch : part) {
+            if (quint8(ch) < 0x80) {
+                *o++ = ch;
+                nul |= ch == '\0';
+            } else {
                 const Utf8Char& u = t[quint8(ch)];
                 std::memcpy(o, u.bytes, 4);
                 o += u.size;
             }
-            const std::string_view s(buf, size_t(o - buf));
-            sqlite3_result_text(ctx, s.data(), int(s.size()), SQLITE_TRANSIENT);
         }
+        *o = '\0';
+        // A NUL inside the value keeps it whole by its length.
+        sqlite3_result_text(ctx, buf, nul ? int(o - buf) : -1, SQLITE_TRANSIENT);
         return SQLITE_OK;
     }
     case 'N': case 'F': {

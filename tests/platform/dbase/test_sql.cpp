@@ -98,6 +98,55 @@ TEST_F(DbaseSql, ValuesMapToSqlTypesAndBlanksToEmptyOrNull) {
                            {QDate(2003, 1, 31)})->toInt(), 1);
 }
 
+// Text as the file holds it: padded with spaces or NULs, full width, Windows-1250 letters,
+// a NUL inside the value. Written byte by byte so the padding is what other programs leave.
+TEST_F(DbaseSql, TextIsTrimmedOfTrailingBlanksOnlyAndKeepsItsBytes) {
+    struct Case {
+        QByteArray stored;  // NUME1's 40 bytes, padded below with `pad`
+        char pad;
+        QString expected;
+    };
+    const QString full = QString(39, QLatin1Char('X')) + QLatin1Char('Y');
+    const QList<Case> cases = {
+        {"AB", '\0', QStringLiteral("AB")},
+        {"AB", ' ', QStringLiteral("AB")},
+        {"  A  B", ' ', QStringLiteral("  A  B")},                  // inner and leading blanks stay
+        {"ABCDEFGHIJ       ", '\0', QStringLiteral("ABCDEFGHIJ")},  // spaces then NULs
+        {QByteArray("A\0B", 3), ' ', QString::fromUtf8("A\0B", 3)},  // a NUL inside is kept
+        {full.toLatin1(), ' ', full},                               // no blank at all
+        {"\xAA" "TEFAN \xDE" "ICU", '\0', QStringLiteral("ŞTEFAN ŢICU")},
+        {"", ' ', QString()},
+        {"", '\0', QString()},
+    };
+    const QString file = path(QStringLiteral("Contract.dbf"));
+    {
+        auto t = Table::open(file);
+        QList<Table::Row> rows;
+        for (qsizetype i = 0; i < cases.size(); ++i)
+            rows.append({qint64(i + 1), QStringLiteral("placeholder"), QVariant(), QVariant(), QVariant()});
+        ASSERT_TRUE((*t)->append(rows));
+    }
+    QByteArray bytes = fileBytes(file);
+    const int header = quint8(bytes[8]) | quint8(bytes[9]) << 8;
+    const int record = quint8(bytes[10]) | quint8(bytes[11]) << 8;
+    for (qsizetype i = 0; i < cases.size(); ++i) {
+        QByteArray value = cases[i].stored;
+        value.append(QByteArray(40 - value.size(), cases[i].pad));
+        bytes.replace(header + int(i) * record + 1 + 10, 40, value);  // flag byte, IDCON(10)
+    }
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_EQ(f.write(bytes), bytes.size());
+    }
+    const QueryResult r = query(QStringLiteral("SELECT NUME1 FROM Contract ORDER BY IDCON"));
+    ASSERT_EQ(r.rowCount(), cases.size());
+    for (qsizetype i = 0; i < cases.size(); ++i) {
+        EXPECT_EQ(r.value(int(i), 0).toString(), cases[i].expected) << "case " << i;
+        EXPECT_FALSE(r.value(int(i), 0).isNull()) << "case " << i;
+    }
+}
+
 TEST_F(DbaseSql, WritesAreCutAndRoundedAndOverflowFailsCleanly) {
     const QString longName = QString(41, QLatin1Char('X')).replace(40, 1, QLatin1Char('Y'));
     exec(QStringLiteral("INSERT INTO Contract (IDCON, NUME1, SUPRAFT, VALOARE, DATACON) VALUES (?, ?, ?, ?, ?)"),
