@@ -8,7 +8,8 @@ pkgs=(build-essential cmake ninja-build pkg-config ccache
       python3-xlrd python3-dbfread libreoffice-calc-nogui libreoffice-writer-nogui
       python3-dbf python3-xlwt clang libclang-rt-14-dev
       xvfb xauth imagemagick poppler-utils gnumeric fonts-dejavu-core openbox x11-utils
-      xdotool)
+      xdotool
+      dpkg-dev file desktop-file-utils libxml2-utils shared-mime-info)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
