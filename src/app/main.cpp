@@ -4,6 +4,7 @@
 #include "admin/windows/backup_window.h"
 #include "app/remote_services.h"
 #include "app/services.h"
+#include "app/updater_services.h"
 #include "platform/shell/single_instance.h"
 #include "platform/widgets/windowhelpers.h"
 #include "startup/core/appstate.h"
@@ -12,6 +13,7 @@
 #include "startup/core/interaction.h"
 #include "startup/core/settings.h"
 #include "startup/core/startup_sequence.h"
+#include "startup/core/startup_services.h"
 #include "startup/windows/splash_window.h"
 #include "startup/windows/toolbar_window.h"
 #include "startup/windows/widget_interaction.h"
@@ -64,6 +66,7 @@ int main(int argc, char* argv[]) {
     BackupWindow backupWindow;
     connectBackups(toolbar, backupWindow);
     connectRemote(toolbar, backupWindow);
+    connectUpdater();
     interactionWindows.setDocumentHandler(
         [&toolbar](const QString& path) { toolbar.setStatus(path); });
 
@@ -88,6 +91,8 @@ int main(int argc, char* argv[]) {
         if (sequence.run(splash) == StartupSequence::Outcome::RunSession) {
             toolbar.setToolbarCaption();
             splash.hide();
+            if (startupServices().startUpdater)
+                startupServices().startUpdater();
             toolbar.RunMainWindow();
         } else if (!sequence.errorText().isEmpty()) {
             exitCode = 1;  // a start-up step failed and said why

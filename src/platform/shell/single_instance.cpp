@@ -49,6 +49,12 @@ bool SingleInstance::askRunningInstanceToShow() {
     return true;
 }
 
+bool SingleInstance::isRunning(const QString& key) {
+    QLockFile lock(QDir::temp().filePath(key + QStringLiteral(".lock")));
+    lock.setStaleLockTime(0);  // a crashed instance's lock does not count
+    return !lock.tryLock(0) && lock.error() == QLockFile::LockFailedError;
+}
+
 bool SingleInstance::listen() {
     // The lock makes checking and listening one step. Listening alone would not tell: with
     // access options Qt binds the socket aside and renames it into place, replacing the

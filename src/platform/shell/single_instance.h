@@ -30,6 +30,9 @@ public:
 
     static QString keyFor(const QString& userName, const QString& programFolder);
 
+    // True while an instance under `key` holds the door; asks it nothing.
+    static bool isRunning(const QString& key);
+
 signals:
     void showRequested();
 

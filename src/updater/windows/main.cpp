@@ -1,5 +1,7 @@
 // RaVizer: the updater the program starts with its four facts (product, version, county,
-// commune). One runs at a time: a second start shows the first and ends.
+// commune) and, fifth, the folder of the program's files, where the installer goes (the
+// updater's own folder when not given). One runs at a time: a second start shows the first
+// and ends.
 
 #include "platform/shell/single_instance.h"
 #include "remote/core/remote_settings.h"
@@ -7,6 +9,7 @@
 #include "startup/core/folders.h"
 #include "startup/core/interaction.h"
 #include "startup/windows/widget_interaction.h"
+#include "updater/core/program_side.h"
 #include "updater/windows/updater_controller.h"
 
 #include <QApplication>
@@ -19,9 +22,7 @@ int main(int argc, char** argv) {
     QLocale::setDefault(QLocale::c());  // "." as decimal separator whatever the system says
 
     // One updater per user, whichever folder it was started from.
-    const QString user = qEnvironmentVariable("USER", QStringLiteral("Unknown"));
-    tolvan::SingleInstance instance(
-        tolvan::SingleInstance::keyFor(user, QStringLiteral("Actualizare")));
+    tolvan::SingleInstance instance(tolvan::updater::UpdaterInstanceKey());
     if (instance.askRunningInstanceToShow() ||
         (!instance.listen() && instance.askRunningInstanceToShow()))
         return 0;
@@ -33,6 +34,8 @@ int main(int argc, char** argv) {
     tolvan::updater::UpdaterController controller(
         app.arguments().mid(1), QCoreApplication::applicationDirPath(), tolvan::ServiceUrl(),
         QCoreApplication::applicationFilePath());
+    if (app.arguments().size() > 5)
+        controller.setInstallFolder(app.arguments().at(5));
     QObject::connect(&instance, &tolvan::SingleInstance::showRequested, &controller,
                      &tolvan::updater::UpdaterController::bringToFront);
     QObject::connect(&controller, &tolvan::updater::UpdaterController::finished, &app,

@@ -26,6 +26,7 @@ UpdaterController::UpdaterController(const QStringList& arguments, const QString
     : QObject(parent),
       m_arguments(arguments),
       m_folder(folder),
+      m_installFolder(folder),
       m_serviceUrl(serviceUrl),
       m_selfFile(selfFile),
       m_timings(timings),
@@ -112,7 +113,7 @@ void UpdaterController::check() {
 
     if (outcome.code == CheckNewer) {
         // A program installed by the system's package manager is updated by it, not by us.
-        if (!QFileInfo(m_folder).isWritable()) {
+        if (!QFileInfo(m_installFolder).isWritable()) {
             m_window->setStatus(
                 QStringLiteral("A aparut versiunea %1. Actualizarea vine prin managerul de "
                                "pachete al sistemului.")
@@ -137,7 +138,7 @@ void UpdaterController::check() {
 int UpdaterController::fetchInstaller(const CheckOutcome& outcome) {
     if (outcome.installerName.isEmpty())
         return CheckWriteError;
-    const QString installer = QDir(m_folder).filePath(outcome.installerName);
+    const QString installer = QDir(m_installFolder).filePath(outcome.installerName);
     m_window->progressBar()->setValue(0);
     m_showProgress = true;
     int code = m_download.download(QUrl(outcome.list.installerUrl), installer);

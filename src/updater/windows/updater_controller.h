@@ -38,6 +38,10 @@ public:
                       const UpdaterTimings& timings = {}, QObject* parent = nullptr);
     ~UpdaterController() override;
 
+    // Where the installer goes, when not the updater's own folder: the folder of the program's
+    // files. The program passes it as the fifth argument; not writable means a package install.
+    void setInstallFolder(const QString& folder) { m_installFolder = folder; }
+
     void begin();
     // "Inchide.": stops a running download and ends without removing the updater's file.
     void closeByUser();
@@ -64,7 +68,7 @@ private:
     int fetchInstaller(const CheckOutcome& outcome);
 
     QStringList m_arguments;
-    QString m_folder, m_serviceUrl, m_selfFile;
+    QString m_folder, m_installFolder, m_serviceUrl, m_selfFile;
     UpdaterTimings m_timings;
     QTimer m_startTimer, m_checkTimer, m_closeTimer;
     BlockDownload m_download;

@@ -1,0 +1,268 @@
+// The program's side of an update, with a key pair made here and a recorded start instead of
+// a real one: the installer bundle runs only when its signature verifies, and then exactly
+// once (UpGradeOn 0 -> 1 -> 0); a bundle that does not verify is deleted with its signature.
+// The updater is written with mode 0755 through a rename, never over a running copy, and not
+// at all while one still runs; a folder that cannot be written sends it to the cache folder.
+
+#include "platform/shell/single_instance.h"
+#include "startup/core/appstate.h"
+#include "startup/core/settings.h"
+#include "updater/core/bundle_signature.h"
+#include "updater/core/program_side.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+#include <sodium.h>
+
+#include <sys/stat.h>
+
+using namespace tolvan::updater;
+
+namespace {
+
+struct KeyPair {
+    QByteArray secret, pub;
+};
+
+KeyPair makeKeyPair() {
+    EXPECT_GE(sodium_init(), 0);
+    KeyPair k;
+    k.secret.resize(crypto_sign_SECRETKEYBYTES);
+    k.pub.resize(crypto_sign_PUBLICKEYBYTES);
+    crypto_sign_keypair(reinterpret_cast<unsigned char*>(k.pub.data()),
+                        reinterpret_cast<unsigned char*>(k.secret.data()));
+    return k;
+}
+
+bool writeFile(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+}
+
+QByteArray readAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+struct Started {
+    QString program;
+    QStringList arguments;
+    QString folder;
+};
+
+class ProgramSide : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(m_dir.isValid());
+        tolvan::AppState& state = tolvan::appState();
+        state.windowsFolder = m_dir.filePath("cfg");
+        state.dataFolder = state.localDataFolder = m_dir.filePath("inst/Data");
+        ASSERT_TRUE(QDir().mkpath(state.windowsFolder));
+        ASSERT_TRUE(QDir().mkpath(state.dataFolder));
+        m_folder = m_dir.filePath("inst");
+        m_bundle = m_folder + "/UpTolvan";
+        ASSERT_TRUE(tolvan::WriteMachineSetting("UpdateKey", QString::fromLatin1(m_maker.pub.toBase64())));
+        qputenv("XDG_CACHE_HOME", m_dir.filePath("cache").toLocal8Bit());
+    }
+
+    void placeBundle(const QByteArray& bytes, const QByteArray& secret) {
+        ASSERT_TRUE(writeFile(m_bundle, bytes));
+        ASSERT_TRUE(SignBundle(m_bundle, secret));
+    }
+    StartDetached recorder(bool succeed = true) {
+        return [this, succeed](const QString& p, const QStringList& a, const QString& f) {
+            m_started.append({p, a, f});
+            return succeed;
+        };
+    }
+    HandOver handOver(bool startSucceeds = true) {
+        return HandOverToInstaller(m_folder, m_folder + "/CTolvan", recorder(startSucceeds));
+    }
+    QString flag() const { return tolvan::ReadSetting("Server", "UpGradeOn"); }
+
+    QTemporaryDir m_dir;
+    KeyPair m_maker = makeKeyPair();
+    QString m_folder, m_bundle;
+    QList<Started> m_started;
+    const QByteArray m_installer = "#!/bin/sh\necho installing\n" + QByteArray(5000, '#') + "\n";
+};
+
+TEST_F(ProgramSide, AVerifiedInstallerRunsExactlyOnce) {
+    placeBundle(m_installer, m_maker.secret);
+    EXPECT_EQ(flag(), "");
+
+    EXPECT_EQ(handOver(), HandOver::Started);
+    ASSERT_EQ(m_started.size(), 1);
+    EXPECT_EQ(m_started[0].program, "/bin/sh");
+    EXPECT_EQ(m_started[0].arguments, (QStringList{m_bundle, m_folder + "/CTolvan"}));
+    EXPECT_EQ(m_started[0].folder, m_folder);
+    EXPECT_EQ(flag(), "1");
+    EXPECT_TRUE(QFile::exists(m_bundle));  // it is running from there
+
+    // The next start: the installer has run; it is removed with its signature, not run again.
+    EXPECT_EQ(handOver(), HandOver::Finished);
+    EXPECT_EQ(m_started.size(), 1);
+    EXPECT_EQ(flag(), "0");
+    EXPECT_FALSE(QFile::exists(m_bundle));
+    EXPECT_FALSE(QFile::exists(m_bundle + ".sig"));
+
+    EXPECT_EQ(handOver(), HandOver::NoInstaller);
+    EXPECT_EQ(m_started.size(), 1);
+    EXPECT_EQ(flag(), "0");
+
+    // A later update starts again from "0".
+    placeBundle(m_installer + "v3", m_maker.secret);
+    EXPECT_EQ(handOver(), HandOver::Started);
+    EXPECT_EQ(m_started.size(), 2);
+    EXPECT_EQ(flag(), "1");
+}
+
+TEST_F(ProgramSide, AnInstallerThatDoesNotVerifyIsDeletedAndNeverRun) {
+    const KeyPair other = makeKeyPair();
+    QByteArray flipped = m_installer;
+    flipped[flipped.size() / 2] = char(flipped[flipped.size() / 2] ^ 0x20);
+    const struct {
+        const char* name;
+        std::function<void()> arrange;
+    } cases[] = {
+        {"one byte flipped after signing",
+         [&] {
+             placeBundle(m_installer, m_maker.secret);
+             ASSERT_TRUE(writeFile(m_bundle, flipped));
+         }},
+        {"signed with another key", [&] { placeBundle(m_installer, other.secret); }},
+        {"no signature",
+         [&] {
+             placeBundle(m_installer, m_maker.secret);
+             QFile::remove(m_bundle + ".sig");
+         }},
+        {"signature of another file",
+         [&] {
+             placeBundle(m_installer + "x", m_maker.secret);
+             ASSERT_TRUE(writeFile(m_bundle, m_installer));
+         }},
+        {"no key to check with",
+         [&] {
+             placeBundle(m_installer, m_maker.secret);
+             ASSERT_TRUE(tolvan::WriteMachineSetting("UpdateKey", "not a key"));
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(tolvan::WriteMachineSetting("UpdateKey", QString::fromLatin1(m_maker.pub.toBase64())));
+        ASSERT_TRUE(tolvan::WriteSetting("Server", "UpGradeOn", "0"));
+        c.arrange();
+        QString reason;
+        EXPECT_EQ(HandOverToInstaller(m_folder, m_folder + "/CTolvan", recorder(), &reason),
+                  HandOver::Refused);
+        EXPECT_FALSE(reason.isEmpty());
+        EXPECT_TRUE(m_started.isEmpty());
+        EXPECT_EQ(flag(), "0");
+        EXPECT_FALSE(QFile::exists(m_bundle));
+        EXPECT_FALSE(QFile::exists(m_bundle + ".sig"));
+    }
+}
+
+TEST_F(ProgramSide, AnInstallerThatCannotStartIsNotTriedAgain) {
+    placeBundle(m_installer, m_maker.secret);
+    EXPECT_EQ(handOver(false), HandOver::NotStarted);
+    EXPECT_EQ(m_started.size(), 1);
+    EXPECT_EQ(flag(), "0");
+    EXPECT_FALSE(QFile::exists(m_bundle));
+
+    // A settings file that cannot be written: the flag could not guard a second run.
+    placeBundle(m_installer, m_maker.secret);
+    ASSERT_TRUE(QDir(tolvan::appState().dataFolder).removeRecursively());
+    ASSERT_TRUE(writeFile(tolvan::appState().dataFolder, "a file where the folder was"));
+    EXPECT_EQ(handOver(), HandOver::NotStarted);
+    EXPECT_EQ(m_started.size(), 1);
+    EXPECT_FALSE(QFile::exists(m_bundle));
+}
+
+TEST_F(ProgramSide, TheUpdaterIsWrittenExecutableAndStartedWithTheFacts) {
+    ASSERT_TRUE(tolvan::WriteSetting("CONST", "JUDET", "12"));
+    ASSERT_TRUE(tolvan::WriteSetting("CONST", "COMUNA", "Gura Ialomitei"));
+    const QString file = m_folder + "/RaVizer";
+    ASSERT_TRUE(writeFile(file, "the updater of the previous start"));
+    // A copy still open (as a running program holds its file) keeps reading its own bytes.
+    QFile old(file);
+    ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+
+    const QByteArray updater = "\x7f" "ELF the new updater" + QByteArray(70000, 'u');
+    EXPECT_EQ(StartUpdater(m_folder, updater, [] { return false; }, recorder()),
+              UpdaterStart::Started);
+    EXPECT_EQ(readAll(file), updater);
+    EXPECT_EQ(old.readAll(), QByteArray("the updater of the previous start"));
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0755u);
+    ASSERT_EQ(m_started.size(), 1);
+    EXPECT_EQ(m_started[0].program, file);
+    EXPECT_EQ(m_started[0].arguments,
+              (QStringList{"47", "1.0151", "12", "Gura Ialomitei", QFileInfo(m_folder).absoluteFilePath()}));
+    EXPECT_EQ(m_started[0].folder, QFileInfo(m_folder).absoluteFilePath());
+    // No temporary file is left beside it.
+    EXPECT_EQ(QDir(m_folder).entryList(QDir::Files | QDir::Hidden), QStringList{"RaVizer"});
+}
+
+TEST_F(ProgramSide, NothingIsWrittenOrStartedWhileAnUpdaterRuns) {
+    const QString file = m_folder + "/RaVizer";
+    ASSERT_TRUE(writeFile(file, "running"));
+    EXPECT_EQ(StartUpdater(m_folder, "new", [] { return true; }, recorder()),
+              UpdaterStart::AlreadyRunning);
+    EXPECT_EQ(readAll(file), QByteArray("running"));
+    EXPECT_TRUE(m_started.isEmpty());
+
+    // The door itself: held while an updater listens, free once it is gone.
+    const QString key = tolvan::SingleInstance::keyFor(
+        "upd-test-" + QString::number(QCoreApplication::applicationPid()), "Actualizare");
+    EXPECT_FALSE(tolvan::SingleInstance::isRunning(key));
+    {
+        tolvan::SingleInstance updater(key);
+        ASSERT_TRUE(updater.listen());
+        EXPECT_TRUE(tolvan::SingleInstance::isRunning(key));
+        // Asking did not take the door from it.
+        EXPECT_TRUE(tolvan::SingleInstance::isRunning(key));
+    }
+    EXPECT_FALSE(tolvan::SingleInstance::isRunning(key));
+}
+
+TEST_F(ProgramSide, APackageInstallStartsTheUpdaterFromTheCacheFolder) {
+    ASSERT_TRUE(QFile::setPermissions(m_folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    if (QFileInfo(m_folder).isWritable()) {
+        QFile::setPermissions(m_folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                            QFileDevice::ExeOwner);
+        GTEST_SKIP() << "this user can write to any folder";
+    }
+    const QString cache = m_dir.filePath("cache/tolvan");
+    EXPECT_EQ(StartUpdater(m_folder, "updater", [] { return false; }, recorder()),
+              UpdaterStart::Started);
+    QFile::setPermissions(m_folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                        QFileDevice::ExeOwner);
+    EXPECT_EQ(readAll(cache + "/RaVizer"), QByteArray("updater"));
+    ASSERT_EQ(m_started.size(), 1);
+    EXPECT_EQ(m_started[0].program, cache + "/RaVizer");
+    EXPECT_EQ(m_started[0].folder, cache);
+    EXPECT_EQ(m_started[0].arguments.value(4), QFileInfo(m_folder).absoluteFilePath());
+    EXPECT_FALSE(QFile::exists(m_folder + "/RaVizer"));
+}
+
+TEST_F(ProgramSide, AFolderThatCannotBeWrittenUsesTheCacheFolder) {
+    // Whoever runs the test: a folder that does not exist cannot take the updater either.
+    EXPECT_EQ(UpdaterFolder(m_dir.filePath("absent")), m_dir.filePath("cache/tolvan"));
+    EXPECT_TRUE(QFileInfo(m_dir.filePath("cache/tolvan")).isDir());
+    EXPECT_EQ(UpdaterFolder(m_folder), QFileInfo(m_folder).absoluteFilePath());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
