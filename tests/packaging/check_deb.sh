@@ -87,7 +87,8 @@ glob=$(xmllint --xpath 'string(//*[local-name()="glob"]/@pattern)' "$mime")
 [ "$glob" = "*.tlv" ] || fail "glob $glob"
 if command -v update-mime-database >/dev/null; then
   cp -r "$share/mime" "$scratch/mime"
-  update-mime-database "$scratch/mime" || fail "update-mime-database rejects the package"
+  update-mime-database "$scratch/mime" >"$scratch/mime.log" 2>&1 ||
+    { cat "$scratch/mime.log" >&2; fail "update-mime-database rejects the package"; }
   [ -f "$scratch/mime/${mime_type}.xml" ] || fail "update-mime-database made no $mime_type"
   grep -q ":$mime_type:\*\.tlv" "$scratch/mime/globs2" || fail "*.tlv not in the compiled globs"
 fi
@@ -108,9 +109,15 @@ for program in CTolvan tolvan-cli; do
   if readelf -d "$root/usr/bin/$program" | grep -E 'RPATH|RUNPATH'; then
     fail "$program carries a library search path"
   fi
+  if ldd "$root/usr/bin/$program" | grep 'not found'; then
+    fail "$program needs a library this system lacks"
+  fi
 done
 home="$scratch/home"
 mkdir -p "$home"
+# Run as root the scratch root's bin folder is writable, so a program that went further than
+# answering would write its data folder there: both must stay as they are.
+(cd "$root" && find . | sort) >"$scratch/root.before"
 run() {
   # A clean environment: the scratch root's programs only, no display, a home of their own.
   # The package carries no libraries of its own, so the system's are the ones to load.
@@ -129,6 +136,8 @@ if [ -n "$(ls -A "$home")" ]; then
   find "$home" >&2
   fail "asking for the version or the help wrote files"
 fi
+diff "$scratch/root.before" <(cd "$root" && find . | sort) >&2 ||
+  fail "asking for the version or the help wrote into the installed folders"
 
 # --- cmake --install alone: the same files under another prefix
 cmake --install "$build" --prefix "$scratch/prefix" >"$scratch/install.log" 2>&1 ||
