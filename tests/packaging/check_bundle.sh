@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# Builds the signed folder bundle UpTolvan from a build folder with a key made here, checks its
-# signature with the build's tolvan-cli, and runs it over a folder install of an older version:
-# the new programs in place and starting, the user's files untouched, the old version kept and
-# put back by its rollback. A bundle with one byte changed does not verify; one whose payload is
-# cut short leaves the folder as it was.
+# The release bundle as a release makes it: scripts/make_update_bundle.sh over this build's own
+# programs, signed with a key made here. Checks its signature with the build's tolvan-cli (and
+# that one byte changed does not verify), then runs it over a folder install of an older version
+# and starts the new programs from there. The installer's own cases (rollback, a damaged
+# bundle) are tests/updater/test_update_bundle.cpp's.
 # usage: check_bundle.sh SOURCE_DIR BUILD_DIR VERSION
 set -euo pipefail
 source=$(cd "$1" && pwd)
@@ -53,22 +53,12 @@ for program in CTolvan tolvan-cli; do
   chmod 0755 "$app/$program"
 done
 echo "contract" >"$app/Data/Contr.dbf"
-snapshot() { (cd "$app" && find . -path ./Previous -prune -o -type f -print0 | sort -z | xargs -0 sha256sum); }
-before=$(snapshot)
-
-# Cut short: refused, nothing changed, nothing left behind.
-head -c $(( $(stat -c %s "$bundle") - 4096 )) "$bundle" >"$scratch/short"
-if /bin/sh "$scratch/short" "$app/CTolvan" >"$scratch/short.log" 2>&1; then
-  fail "a bundle cut short installed"
-fi
-[ "$(snapshot)" = "$before" ] || fail "a bundle cut short changed the folder"
-[ -z "$(cd "$app" && ls -A | grep -v -x -e CTolvan -e tolvan-cli -e Data)" ] ||
-  fail "a bundle cut short left files: $(ls -A "$app")"
 
 # The bundle itself: the new programs, the old ones kept.
 /bin/sh "$bundle" "$app/CTolvan" >"$scratch/install.log" 2>&1 ||
   { cat "$scratch/install.log" >&2; fail "the bundle did not install"; }
-[ "$("$app/CTolvan" --version)" = "CTolvan $version" ] || fail "CTolvan after the update: $("$app/CTolvan" --version)"
+out=$("$app/CTolvan" --version) || fail "the new CTolvan does not start"
+[ "$out" = "CTolvan $version" ] || fail "CTolvan after the update: $out"
 [ "$(QT_QPA_PLATFORM=offscreen "$app/tolvan-cli" --version)" = "tolvan-cli $version" ] ||
   fail "tolvan-cli after the update"
 [ "$(cat "$app/Data/Contr.dbf")" = contract ] || fail "the update changed the user's data"
@@ -76,13 +66,5 @@ fi
 for leftover in .UpTolvan.new .UpTolvan.swapping .UpTolvan.rollback; do
   [ ! -e "$app/$leftover" ] || fail "$leftover left in the folder"
 done
-
-# Rollback puts the old version back, and running it again goes forward again.
-/bin/sh "$app/Previous/rollback" >"$scratch/rollback.log" 2>&1 ||
-  { cat "$scratch/rollback.log" >&2; fail "rollback failed"; }
-[ "$("$app/CTolvan")" = "CTolvan 1.0150" ] || fail "rollback did not put the old CTolvan back"
-[ "$(snapshot)" = "$before" ] || fail "the folder after the rollback differs from before the update"
-/bin/sh "$app/Previous/rollback" >>"$scratch/rollback.log" 2>&1 || fail "second rollback failed"
-[ "$("$app/CTolvan" --version)" = "CTolvan $version" ] || fail "the second rollback did not go forward"
 
 echo "bundle checked"
