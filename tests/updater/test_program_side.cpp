@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSysInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -230,6 +231,12 @@ TEST_F(ProgramSide, NothingIsWrittenOrStartedWhileAnUpdaterRuns) {
         EXPECT_TRUE(tolvan::SingleInstance::isRunning(key));
     }
     EXPECT_FALSE(tolvan::SingleInstance::isRunning(key));
+
+    // The lock of an updater that crashed names a process that is gone.
+    const QString lockFile = QDir::temp().filePath(key + ".lock");
+    ASSERT_TRUE(writeFile(lockFile, "999999999\nActualizare\n" + QSysInfo::machineHostName().toUtf8() + "\n"));
+    EXPECT_FALSE(tolvan::SingleInstance::isRunning(key));
+    QFile::remove(lockFile);
 }
 
 TEST_F(ProgramSide, APackageInstallStartsTheUpdaterFromTheCacheFolder) {

@@ -6,6 +6,10 @@
 #include <QLocalSocket>
 #include <QLockFile>
 
+#include <cerrno>
+#include <csignal>
+#include <sys/types.h>
+
 namespace tolvan {
 namespace {
 const QByteArray kShowRequest = "show\n";
@@ -50,9 +54,14 @@ bool SingleInstance::askRunningInstanceToShow() {
 }
 
 bool SingleInstance::isRunning(const QString& key) {
-    QLockFile lock(QDir::temp().filePath(key + QStringLiteral(".lock")));
-    lock.setStaleLockTime(0);  // a crashed instance's lock does not count
-    return !lock.tryLock(0) && lock.error() == QLockFile::LockFailedError;
+    // Only read: taking the lock to test it, however briefly, would turn away an instance
+    // starting at that moment. A crashed instance's lock names a process that is gone.
+    const QLockFile lock(QDir::temp().filePath(key + QStringLiteral(".lock")));
+    qint64 pid = 0;
+    QString host, application;
+    if (!lock.getLockInfo(&pid, &host, &application) || pid <= 0)
+        return false;
+    return ::kill(pid_t(pid), 0) == 0 || errno == EPERM;
 }
 
 bool SingleInstance::listen() {
