@@ -215,6 +215,36 @@ private slots:
         QCOMPARE(updater.tipText(), QString("Inchidere Actualizare."));
     }
 
+    // A package install: the updater runs from the user's cache folder and the program's
+    // folder, its fifth argument, cannot be written. It tells of the new version, offers and
+    // downloads nothing.
+    void aPackageInstallIsToldTheUpdateComesThroughThePackageManager() {
+        ScriptedInteraction user;
+        list(fileLine("UpTolvan"));
+        QString programFolder = path("usr-bin");
+        QVERIFY(QDir().mkpath(programFolder));
+        QVERIFY(QFile::setPermissions(programFolder, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+        if (QFileInfo(programFolder).isWritable())  // a user who writes anywhere
+            programFolder = path("not-there/bin");
+        UpdaterController updater(kArguments, m_dir->path(), m_peer->url(), m_self, kFast);
+        updater.setInstallFolder(programFolder);
+        bool asked = false;
+        updater.askToUpdate = [&](const CheckOutcome&) { return asked = true; };
+        QSignalSpy finished(&updater, &UpdaterController::finished);
+        updater.begin();
+        QTRY_COMPARE(finished.count(), 1);
+        QFile::setPermissions(path("usr-bin"), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                   QFileDevice::ExeOwner);
+        QVERIFY(!asked);
+        QCOMPARE(updater.progressWindow()->status(),
+                 QString("A aparut versiunea 1.0152. Actualizarea vine prin managerul de pachete "
+                         "al sistemului."));
+        QCOMPARE(m_peer->targets().size(), 1);  // the list only
+        QVERIFY(user.messages.isEmpty());
+        QCOMPARE(files(), QStringList());  // its own file removed at the closing
+        QVERIFY(QDir(path("usr-bin")).isEmpty());
+    }
+
     void tooFewArgumentsEndAtOnce() {
         ScriptedInteraction user;
         UpdaterController updater(kArguments.mid(0, 3), m_dir->path(), m_peer->url(), m_self,
