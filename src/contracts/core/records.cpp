@@ -27,18 +27,14 @@ const QHash<QString, int>& parcelWidths() {
     return w;
 }
 
-QString text(const dbase::QueryResult& r, int row, const QString& column) {
-    return r.value(row, column).toString();
-}
-qint64 integer(const dbase::QueryResult& r, int row, const QString& column) {
-    const QVariant v = r.value(row, column);
+QString text(dbase::RowReader& r, const char* column) { return r.value(column).toString(); }
+qint64 integer(dbase::RowReader& r, const char* column) {
+    const QVariant& v = r.value(column);
     return v.isNull() ? 0 : qint64(qRound64(v.toDouble()));
 }
-double real(const dbase::QueryResult& r, int row, const QString& column) {
-    return r.value(row, column).toDouble();
-}
-QDate date(const dbase::QueryResult& r, int row, const QString& column) {
-    const QVariant v = r.value(row, column);
+double real(dbase::RowReader& r, const char* column) { return r.value(column).toDouble(); }
+QDate date(dbase::RowReader& r, const char* column) {
+    const QVariant& v = r.value(column);
     if (v.typeId() == QMetaType::QDate)
         return v.toDate();
     return QDate::fromString(v.toString(), QStringLiteral("yyyy-MM-dd"));
@@ -58,70 +54,82 @@ QString dateText(const QDate& d) {
     return d.isValid() ? d.toString(QStringLiteral("dd.MM.yyyy")) : QString();
 }
 
-Contract contractFromRow(const dbase::QueryResult& r, int i) {
+Contract contractFromRow(const dbase::QueryResult& result, int row) {
+    dbase::RowReader r(result);
+    r.setRow(row);
+    return contractFromRow(r);
+}
+
+Contract contractFromRow(dbase::RowReader& r) {
     Contract c;
-    c.idcon = integer(r, i, "IDCON");
-    c.tipcon = text(r, i, "TIPCON");
-    c.nrcon = integer(r, i, "NRCON");
-    c.nrcper = text(r, i, "NRCPER");
-    c.datacon = date(r, i, "DATACON");
-    c.nrinreg = integer(r, i, "NRINREG");
-    c.nriper = text(r, i, "NRIPER");
-    c.datainreg = date(r, i, "DATAINREG");
-    c.expira = date(r, i, "EXPIRA");
-    c.nume1 = text(r, i, "NUME1");
-    c.cnp1 = text(r, i, "CNP1");
-    c.adresa1 = text(r, i, "ADRESA1");
-    c.loc1 = text(r, i, "LOC1");
-    c.jud1 = text(r, i, "JUD1");
-    c.mama = text(r, i, "MAMA");
-    c.tata = text(r, i, "TATA");
-    c.ciseria = text(r, i, "CISERIA");
-    c.cinr = text(r, i, "CINR");
-    c.cipol = text(r, i, "CIPOL");
-    c.actp = text(r, i, "ACTP");
-    c.telefon = text(r, i, "TELEFON");
-    c.email = text(r, i, "EMAIL");
-    c.notificari = text(r, i, "NOTIFICARI");
-    c.nume2 = text(r, i, "NUME2");
-    c.cnp2 = text(r, i, "CNP2");
-    c.adresa2 = text(r, i, "ADRESA2");
-    c.loc2 = text(r, i, "LOC2");
-    c.jud2 = text(r, i, "JUD2");
-    const QVariant s = r.value(i, QStringLiteral("SUPRAFT"));
+    c.idcon = integer(r, "IDCON");
+    c.tipcon = text(r, "TIPCON");
+    c.nrcon = integer(r, "NRCON");
+    c.nrcper = text(r, "NRCPER");
+    c.datacon = date(r, "DATACON");
+    c.nrinreg = integer(r, "NRINREG");
+    c.nriper = text(r, "NRIPER");
+    c.datainreg = date(r, "DATAINREG");
+    c.expira = date(r, "EXPIRA");
+    c.nume1 = text(r, "NUME1");
+    c.cnp1 = text(r, "CNP1");
+    c.adresa1 = text(r, "ADRESA1");
+    c.loc1 = text(r, "LOC1");
+    c.jud1 = text(r, "JUD1");
+    c.mama = text(r, "MAMA");
+    c.tata = text(r, "TATA");
+    c.ciseria = text(r, "CISERIA");
+    c.cinr = text(r, "CINR");
+    c.cipol = text(r, "CIPOL");
+    c.actp = text(r, "ACTP");
+    c.telefon = text(r, "TELEFON");
+    c.email = text(r, "EMAIL");
+    c.notificari = text(r, "NOTIFICARI");
+    c.nume2 = text(r, "NUME2");
+    c.cnp2 = text(r, "CNP2");
+    c.adresa2 = text(r, "ADRESA2");
+    c.loc2 = text(r, "LOC2");
+    c.jud2 = text(r, "JUD2");
+    const QVariant& s = r.value("SUPRAFT");
     if (!s.isNull())
         c.supraft = s.toDouble();
-    c.valoare = real(r, i, "VALOARE");
-    c.obs = text(r, i, "OBS");
-    c.tipplata = text(r, i, "TIPPLATA");
-    c.fisier = text(r, i, "FISIER");
+    c.valoare = real(r, "VALOARE");
+    c.obs = text(r, "OBS");
+    c.tipplata = text(r, "TIPPLATA");
+    c.fisier = text(r, "FISIER");
     return c;
 }
 
-Parcel parcelFromRow(const dbase::QueryResult& r, int i) {
+Parcel parcelFromRow(const dbase::QueryResult& result, int row) {
+    dbase::RowReader r(result);
+    r.setRow(row);
+    return parcelFromRow(r);
+}
+
+Parcel parcelFromRow(dbase::RowReader& r) {
     Parcel p;
-    p.idcon = integer(r, i, "IDCON");
-    p.idparc = integer(r, i, "IDPARC");
-    p.act = text(r, i, "ACT");
-    p.tarladen = text(r, i, "TARLADEN");
-    p.tarlanr = text(r, i, "TARLANR");
-    p.parcnr = integer(r, i, "PARCNR");
-    p.parcdet = text(r, i, "PARCDET");
-    p.aparcnr = integer(r, i, "APARCNR");
-    p.acultnr = text(r, i, "ACULTNR");
-    p.blocf = integer(r, i, "BLOCF");
-    p.nrcad = text(r, i, "NRCAD");
-    p.nrcadold = text(r, i, "NRCADOLD");
-    p.categ = text(r, i, "CATEG");
-    p.cultura = text(r, i, "CULTURA");
-    p.supraf = real(r, i, "SUPRAF");
-    p.supu = real(r, i, "SUPU");
-    p.vecinn = text(r, i, "VECINN");
-    p.vecine = text(r, i, "VECINE");
-    p.vecins = text(r, i, "VECINS");
-    p.vecinv = text(r, i, "VECINV");
-    p.localit = text(r, i, "LOCALIT");
-    p.siruta = integer(r, i, "SIRUTA");
+    p.idcon = integer(r, "IDCON");
+    p.idparc = integer(r, "IDPARC");
+    p.act = text(r, "ACT");
+    p.tarladen = text(r, "TARLADEN");
+    p.tarlanr = text(r, "TARLANR");
+    p.parcnr = integer(r, "PARCNR");
+    p.parcdet = text(r, "PARCDET");
+    p.aparcnr = integer(r, "APARCNR");
+    p.acultnr = text(r, "ACULTNR");
+    p.blocf = integer(r, "BLOCF");
+    p.nrcad = text(r, "NRCAD");
+    p.nrcadold = text(r, "NRCADOLD");
+    p.categ = text(r, "CATEG");
+    p.cultura = text(r, "CULTURA");
+    p.supraf = real(r, "SUPRAF");
+    p.supu = real(r, "SUPU");
+    p.vecinn = text(r, "VECINN");
+    p.vecine = text(r, "VECINE");
+    p.vecins = text(r, "VECINS");
+    p.vecinv = text(r, "VECINV");
+    p.localit = text(r, "LOCALIT");
+    p.siruta = integer(r, "SIRUTA");
     return p;
 }
 

@@ -78,6 +78,9 @@ struct Parcel {
 // missing from the result keeps the default value.
 Contract contractFromRow(const dbase::QueryResult& r, int row);
 Parcel parcelFromRow(const dbase::QueryResult& r, int row);
+// The same, row after row of one result (column positions found once).
+Contract contractFromRow(dbase::RowReader& r);
+Parcel parcelFromRow(dbase::RowReader& r);
 
 // Column names and values in the order of the table layout, texts cut to their columns
 // and invalid dates as NULL: what INSERT and UPDATE bind.

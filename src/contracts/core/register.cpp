@@ -74,8 +74,11 @@ dbase::Result<QList<Contract>> ReadContracts(dbase::Database& db, const SqlCondi
         return r.error();
     QList<Contract> list;
     list.reserve(r->rowCount());
-    for (int i = 0; i < r->rowCount(); ++i)
-        list.append(contractFromRow(*r, i));
+    dbase::RowReader reader(*r);
+    for (int i = 0; i < r->rowCount(); ++i) {
+        reader.setRow(i);
+        list.append(contractFromRow(reader));
+    }
     return list;
 }
 
@@ -178,8 +181,11 @@ dbase::Result<QList<Parcel>> ReadParcels(dbase::Database& db, qint64 idcon,
         return r.error();
     QList<Parcel> list;
     list.reserve(r->rowCount());
-    for (int i = 0; i < r->rowCount(); ++i)
-        list.append(parcelFromRow(*r, i));
+    dbase::RowReader reader(*r);
+    for (int i = 0; i < r->rowCount(); ++i) {
+        reader.setRow(i);
+        list.append(parcelFromRow(reader));
+    }
     return list;
 }
 
@@ -233,10 +239,13 @@ dbase::Result<QList<ParcelListRow>> ReadParcelList(dbase::Database& db,
         return r.error();
     QList<ParcelListRow> rows;
     rows.reserve(r->rowCount());
+    dbase::RowReader parcels(*r), contracts(*r);
     for (int i = 0; i < r->rowCount(); ++i) {
         ParcelListRow row;
-        row.parcel = parcelFromRow(*r, i);
-        const Contract k = contractFromRow(*r, i);
+        parcels.setRow(i);
+        contracts.setRow(i);
+        row.parcel = parcelFromRow(parcels);
+        const Contract k = contractFromRow(contracts);
         row.nrcon = k.nrcon;
         row.nrcper = k.nrcper;
         row.datacon = k.datacon;

@@ -121,7 +121,7 @@ const QVariant& QueryResult::value(int row, int column) const {
     return m_rows[row][column];
 }
 
-QVariant QueryResult::value(int row, const QString& column) const {
+const QVariant& QueryResult::value(int row, const QString& column) const {
     return value(row, columnIndex(column));
 }
 
@@ -130,7 +130,9 @@ Result<std::unique_ptr<Database>> Database::open(const QString& folder) {
     db->m_folder = QDir(folder).absolutePath();
     if (!QFileInfo(db->m_folder).isDir())
         return Error{folder, -1, QStringLiteral("dosarul de date nu exista")};
-    if (sqlite3_open_v2(":memory:", &db->m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+    // One connection per session, used by one thread: no connection mutex around each call.
+    if (sqlite3_open_v2(":memory:", &db->m_db,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                         nullptr) != SQLITE_OK)
         return Error{folder, -1, QStringLiteral("SQLite nu poate fi pornit")};
     sqlite3_extended_result_codes(db->m_db, 1);

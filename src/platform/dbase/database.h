@@ -52,7 +52,7 @@ public:
 
     // Values: QString, qint64, double, QDate (DATE columns), or null QVariant for NULL.
     const QVariant& value(int row, int column) const;
-    QVariant value(int row, const QString& column) const;
+    const QVariant& value(int row, const QString& column) const;
     const QVariantList& row(int r) const { return m_rows.at(r); }
 
 private:
@@ -62,6 +62,36 @@ private:
     QStringList m_declTypes;
     QList<ColumnType> m_types;
     QList<QVariantList> m_rows;
+};
+
+// Reads the rows of a result one after another by column name, finding each name's position
+// once. Records read the same columns in the same order for every row, so the n-th name asked
+// for is recognised by its address and the position found at the first row is reused (a
+// register reads 33 columns of tens of thousands of rows). Names must be string literals.
+class RowReader {
+public:
+    explicit RowReader(const QueryResult& result) : m_result(result) {}
+    void setRow(int row) {
+        m_row = row;
+        m_next = 0;
+    }
+    const QVariant& value(const char* column) {
+        if (m_next < m_slots.size() && m_slots[m_next].name == column)
+            return m_result.value(m_row, m_slots[m_next++].column);
+        m_slots.resize(m_next);
+        m_slots.append({column, m_result.columnIndex(QLatin1String(column))});
+        return m_result.value(m_row, m_slots[m_next++].column);
+    }
+
+private:
+    struct Slot {
+        const char* name;
+        int column;
+    };
+    const QueryResult& m_result;
+    int m_row = 0;
+    qsizetype m_next = 0;
+    QList<Slot> m_slots;
 };
 
 class Database {

@@ -2,6 +2,7 @@
 
 #include "platform/dbase/journal.h"
 #include "platform/dbase/key_index.h"
+#include "platform/dbase/record_order.h"
 #include "platform/dbase/table.h"
 #include "platform/text/cp1250.h"
 
@@ -73,7 +74,9 @@ struct Vtab : sqlite3_vtab {
     IndexCache cache;
 };
 
-enum Plan { kScan = 0, kRowid = 1, kEqBase = 1000, kOrderBase = 100000 };
+// kSorted: the rows of an ORDER BY over several columns (or one text or date column), its terms
+// in idxStr as "column descending" pairs.
+enum Plan { kScan = 0, kRowid = 1, kSorted = 2, kEqBase = 1000, kOrderBase = 100000 };
 
 struct Cursor : sqlite3_vtab_cursor {
     Vtab* vt = nullptr;
@@ -163,6 +166,17 @@ int xDisconnect(sqlite3_vtab* p) {
     return SQLITE_OK;
 }
 
+bool canSort(const QList<Field>& fields, const sqlite3_index_info* info) {
+    if (info->nOrderBy < 1)
+        return false;
+    for (int i = 0; i < info->nOrderBy; ++i) {
+        const int col = info->aOrderBy[i].iColumn;
+        if (col < 0 || col >= fields.size() || !canOrderBy(fields[col]))
+            return false;
+    }
+    return true;
+}
+
 int xBestIndex(sqlite3_vtab* p, sqlite3_index_info* info) {
     auto* vt = static_cast<Vtab*>(p);
     auto n = vt->table->recordCount();
@@ -204,6 +218,19 @@ int xBestIndex(sqlite3_vtab* p, sqlite3_index_info* info) {
         // Rows in the order of a numeric column straight from its index: MAX(IDCON) or
         // ORDER BY IDCON DESC LIMIT 1 reads one record.
         info->idxNum = kOrderBase + info->aOrderBy[0].iColumn * 2 + (info->aOrderBy[0].desc ? 1 : 0);
+        info->orderByConsumed = 1;
+        info->estimatedCost = rows + 1;
+        info->estimatedRows = sqlite3_int64(rows) + 1;
+    } else if (canSort(vt->table->fields(), info)) {
+        // Sorting record numbers by the order's columns here is much cheaper than SQLite
+        // copying every whole row into its sorter (the register opens in contract order).
+        QByteArray terms;
+        for (int i = 0; i < info->nOrderBy; ++i)
+            terms += QByteArray::number(info->aOrderBy[i].iColumn) + ' ' +
+                     (info->aOrderBy[i].desc ? '1' : '0') + ',';
+        info->idxNum = kSorted;
+        info->idxStr = sqlite3_mprintf("%s", terms.constData());
+        info->needToFreeIdxStr = 1;
         info->orderByConsumed = 1;
         info->estimatedCost = rows + 1;
         info->estimatedRows = sqlite3_int64(rows) + 1;
@@ -532,7 +559,32 @@ int filterOrdered(Cursor* c, int col, bool descending) {
     return nextMatch(c);
 }
 
-int xFilter(sqlite3_vtab_cursor* p, int idxNum, const char*, int argc, sqlite3_value** argv) {
+int filterSorted(Cursor* c, const char* idxStr) {
+    c->ordered.reset();
+    c->matches.clear();
+    c->matchPos = 0;
+    const QList<Field>& fields = c->vt->table->fields();
+    std::vector<OrderTerm> terms;
+    for (const QByteArray& t : QByteArray(idxStr ? idxStr : "").split(',')) {
+        const QList<QByteArray> parts = t.split(' ');
+        if (parts.size() != 2)
+            continue;
+        const int col = parts[0].toInt();
+        if (col < 0 || col >= fields.size())
+            return setError(c->vt, QStringLiteral("ordine necunoscuta"));
+        terms.push_back({&fields[col], parts[1] == "1"});
+    }
+    auto order = orderRecords(terms, c->count, [c](quint32 i) {
+        prefetch(c, i);
+        return recordAt(c, i);
+    });
+    if (!order)
+        return SQLITE_ERROR;
+    c->matches = std::move(*order);
+    return nextMatch(c);
+}
+
+int xFilter(sqlite3_vtab_cursor* p, int idxNum, const char* idxStr, int argc, sqlite3_value** argv) {
     auto* c = static_cast<Cursor*>(p);
     if (int rc = beginView(c); rc != SQLITE_OK)
         return rc;
@@ -560,6 +612,8 @@ int xFilter(sqlite3_vtab_cursor* p, int idxNum, const char*, int argc, sqlite3_v
     }
     if (idxNum >= kEqBase)
         return filterEqual(c, idxNum - kEqBase, argc, argv);
+    if (idxNum == kSorted)
+        return filterSorted(c, idxStr);
     c->ordered.reset();
     return scanFrom(c, 0);
 }
@@ -570,7 +624,7 @@ int xNext(sqlite3_vtab_cursor* p) {
         c->eof = true;
         return SQLITE_OK;
     }
-    if (c->plan >= kEqBase)
+    if (c->plan >= kEqBase || c->plan == kSorted)
         return nextMatch(c);
     return scanFrom(c, c->current + 1);
 }

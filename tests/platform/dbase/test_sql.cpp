@@ -311,6 +311,70 @@ TEST_F(DbaseSql, EqualityJoinsUseAnIndexAndMatchNativeTables) {
     EXPECT_TRUE(m_db->scalar(QStringLiteral("SELECT NUME1 FROM Contract WHERE IDCON = 1"))->isNull()) << "deleted";
 }
 
+// The module hands rows over in ORDER BY order itself: the same rows in the same order as SQLite
+// gives for the same values in its own tables, with NULLs, blanks, letters outside ASCII,
+// negative numbers, descending terms, a deleted record and a transaction's own changes.
+TEST_F(DbaseSql, OrdersRowsByAnyColumnsAsNativeTablesDo) {
+    const QStringList names = {QString(), QStringLiteral("ŞTEFAN"), QStringLiteral("STEFAN"),
+                               QStringLiteral("Ăla"), QStringLiteral("ala"), QStringLiteral("a b"),
+                               QStringLiteral("ab"), QStringLiteral("Zed"), QStringLiteral("ţarc")};
+    {
+        auto t = Table::open(path(QStringLiteral("Contract.dbf")));
+        QList<Table::Row> rows;
+        for (int i = 1; i <= 400; ++i)
+            rows.append({qint64(i), names[i % names.size()],
+                         i % 5 == 0 ? QVariant() : QVariant(QDate(2020, 1 + i % 12, 1 + i % 3)),
+                         i % 7 == 0 ? QVariant() : QVariant((i % 11 - 5) * 0.75),
+                         i % 4 == 0 ? QVariant() : QVariant(double(i % 6))});
+        ASSERT_TRUE((*t)->append(rows));
+        ASSERT_TRUE((*t)->setDeleted(9, true));
+    }
+    exec(QStringLiteral("CREATE TEMP TABLE nc AS SELECT * FROM Contract"));
+    const QStringList orders = {
+        QStringLiteral("ORDER BY NUME1, IDCON"),
+        QStringLiteral("ORDER BY DATACON DESC, NUME1, IDCON"),
+        QStringLiteral("ORDER BY SUPRAFT, VALOARE DESC, IDCON"),
+        QStringLiteral("ORDER BY NUME1 DESC, IDCON DESC LIMIT 7"),
+        QStringLiteral("ORDER BY DATACON, IDCON"),
+    };
+    const auto compare = [&](const QString& where) {
+        for (const QString& order : orders) {
+            const QString sql = QStringLiteral("SELECT IDCON, NUME1, DATACON, SUPRAFT, VALOARE FROM %1 ") +
+                                where + QLatin1Char(' ') + order;
+            const QueryResult viaModule = query(sql.arg(QStringLiteral("Contract")));
+            const QueryResult native = query(sql.arg(QStringLiteral("nc")));
+            ASSERT_GT(native.rowCount(), 0) << order.toStdString();
+            ASSERT_EQ(viaModule.rowCount(), native.rowCount()) << order.toStdString();
+            // As texts: the copy declares its own types (numbers, dates as text).
+            const auto texts = [](const QVariantList& row) {
+                QStringList out;
+                for (const QVariant& v : row)
+                    out.append(v.isNull() ? QStringLiteral("<NULL>")
+                               : v.typeId() == QMetaType::QDate ? v.toDate().toString(Qt::ISODate)
+                                                                 : v.toString());
+                return out;
+            };
+            for (int i = 0; i < native.rowCount(); ++i)
+                ASSERT_EQ(texts(viaModule.row(i)), texts(native.row(i))) << order.toStdString() << " row " << i;
+        }
+    };
+    compare(QString());
+    compare(QStringLiteral("WHERE SUPRAFT > 0 OR NUME1 = ''"));
+    // The order is the module's own: SQLite adds no sorting step.
+    const QueryResult plan = query(QStringLiteral("EXPLAIN QUERY PLAN SELECT * FROM Contract ") + orders[1]);
+    for (int i = 0; i < plan.rowCount(); ++i)
+        EXPECT_FALSE(plan.value(i, "detail").toString().contains(QStringLiteral("TEMP B-TREE")))
+            << plan.value(i, "detail").toString().toStdString();
+    // Inside a transaction, its new and changed rows take their places.
+    exec(QStringLiteral("BEGIN"));
+    for (const QString& table : {QStringLiteral("Contract"), QStringLiteral("nc")}) {
+        exec(QStringLiteral("INSERT INTO %1 (IDCON, NUME1, SUPRAFT) VALUES (1000, 'ab', -9), (1001, '', NULL)").arg(table));
+        exec(QStringLiteral("UPDATE %1 SET NUME1 = 'AAA', DATACON = '2030-01-01' WHERE IDCON = 3").arg(table));
+    }
+    compare(QString());
+    exec(QStringLiteral("ROLLBACK"));
+}
+
 TEST_F(DbaseSql, TempTablesAndParametersWorkAlongside) {
     const QString tricky = QStringLiteral("O'Brien \"; DROP TABLE Contract; --");
     exec(QStringLiteral("INSERT INTO Contract (IDCON, NUME1) VALUES (?, ?)"), {1, tricky});
