@@ -1,5 +1,5 @@
 // Not a test: pictures of the updater's progress window slid in above the panel, during a
-// download, and of the new-version window over it.
+// download, with the text of a package install, and of the new-version window over it.
 //   updater_window_pictures OUTPUT_FOLDER   (under a window manager, e.g. openbox in Xvfb)
 
 #include "updater/windows/new_version_dialog.h"
@@ -48,5 +48,11 @@ int main(int argc, char* argv[]) {
     progress.progressBar()->setValue(1300);
     progress.setStatus(QStringLiteral("Aveti deja ultima versiune a programului."));
     picture(out + "/updater_result.png");
+
+    // A package install: the longest text the window shows; nothing is downloaded.
+    progress.progressBar()->setValue(0);
+    progress.setStatus(QStringLiteral("A aparut versiunea 1.0152. Actualizarea vine prin "
+                                      "managerul de pachete al sistemului."));
+    picture(out + "/updater_package.png");
     return 0;
 }

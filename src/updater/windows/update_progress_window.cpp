@@ -17,6 +17,7 @@ UpdateProgressWindow::UpdateProgressWindow(QWidget* parent)
                           Qt::WindowTitleHint) {
     setWindowTitle(QStringLiteral("Actualizare Tolvan"));
     m_status = new QLabel(this);
+    m_status->setWordWrap(true);  // the package install's text takes two lines
     m_bar = new QProgressBar(this);
     m_bar->setTextVisible(false);
     auto* layout = new QVBoxLayout(this);
