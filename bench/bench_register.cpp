@@ -4,6 +4,7 @@
 //
 //   bench_register [--benchmark_filter=...]
 
+#include "contracts/core/contract_operations.h"
 #include "contracts/core/records.h"
 #include "contracts/core/register.h"
 #include "contracts/windows/register_window.h"
@@ -11,6 +12,7 @@
 #include "datastore/core/tables.h"
 #include "platform/dbase/database.h"
 #include "startup/core/appstate.h"
+#include "startup/core/interaction.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -208,6 +210,55 @@ void BM_RegisterMemory(benchmark::State& state) {
     }
 }
 
+// Bytes this process has read by read()/pread() so far (a mapping's pages are not counted).
+double bytesRead() {
+    QFile f(QStringLiteral("/proc/self/io"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith("rchar:"))
+            return line.mid(6).trimmed().toDouble();
+    return 0;
+}
+
+// Answers Yes, as a clerk confirming a save does.
+class AgreeingInteraction : public SilentInteraction {
+public:
+    int message(const QString&, const QString&, int, int) override { return ResultYes; }
+};
+
+// One save as the editor makes it in an open register: the new contract's form (remembered
+// lessee looked up), the checks, the write (contract, log row, ids, key indexes, syncs).
+void BM_AddContract(benchmark::State& state) {
+    folder();
+    auto db = dbase::Database::open(appState().dataFolder);
+    const QDate today = QDate::currentDate();
+    AgreeingInteraction agree;
+    setInteraction(&agree);
+    int n = 0;
+    double read = 0;
+    for (auto _ : state) {
+        const double before = bytesRead();
+        auto form = NewContractForm(**db, today);
+        form->nrCon = QString::number(900000 + ++n);
+        form->nume1 = QStringLiteral("IONESCU MARIA");
+        form->cnp1 = QStringLiteral("1800101221144");
+        form->nume2 = QStringLiteral("AGROVEST SRL");
+        form->tipCon = QStringLiteral("ARENDA");
+        form->jud2 = QStringLiteral("ALBA");
+        form->dataCon = QDate(2016, 3, 1);
+        form->expira = QDate(2036, 3, 1);
+        const ContractValidation v = ValidateContract(**db, -1, *form, today);
+        if (v.check.outcome != CheckResult::Accepted)
+            state.SkipWithError(qPrintable(v.check.message));
+        if (const OperationResult r = AddContract(**db, v.record); r.outcome != OperationResult::Done)
+            state.SkipWithError(qPrintable(r.error));
+        read += bytesRead() - before;
+    }
+    setInteraction(nullptr);
+    state.counters["bytes_read"] = benchmark::Counter(read, benchmark::Counter::kAvgIterations);
+}
+
 }  // namespace
 
 BENCHMARK(BM_OpenRegister)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
@@ -216,6 +267,7 @@ BENCHMARK(BM_FirstParcelsNewSession)->Unit(benchmark::kMillisecond)->UseRealTime
 BENCHMARK(BM_FilterKeystroke)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(40);
 BENCHMARK(BM_SelectContract)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(200);
 BENCHMARK(BM_RegisterMemory)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_AddContract)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");

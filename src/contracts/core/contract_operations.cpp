@@ -141,13 +141,15 @@ ContractForm ContractFormFrom(const Contract& c) {
 }
 
 dbase::Result<std::optional<LesseeDetails>> FindLessee(dbase::Database& db, const QString& nume2) {
-    auto r = db.query(QStringLiteral("SELECT NUME2, MAX(CNP2) AS CNP2, MAX(ADRESA2) AS ADRESA2, "
+    // One lessee is one group: no GROUP BY, so SQLite need not sort the lessee's contracts
+    // (all of them, when one company leases every parcel).
+    auto r = db.query(QStringLiteral("SELECT COUNT(*) AS N, MAX(CNP2) AS CNP2, MAX(ADRESA2) AS ADRESA2, "
                                      "MAX(LOC2) AS LOC2, MAX(JUD2) AS JUD2 FROM Contract "
-                                     "WHERE NUME2 = ? GROUP BY NUME2"),
+                                     "WHERE NUME2 = ?"),
                       {text::normalizeTyped(nume2)});
     if (!r)
         return r.error();
-    if (r->rowCount() == 0 || nume2.isEmpty())
+    if (r->value(0, "N").toLongLong() == 0 || nume2.isEmpty())
         return std::optional<LesseeDetails>();
     LesseeDetails d;
     d.cnp2 = r->value(0, "CNP2").toString();

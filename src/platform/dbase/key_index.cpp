@@ -26,7 +26,7 @@ template <class T> void putValue(QByteArray& b, T v) { put(b, &v, sizeof v); }
 // Reads values in the file's (the machine's own, little-endian) byte order.
 class Reader {
 public:
-    explicit Reader(const QByteArray& b) : m_p(b.constData()), m_end(b.constData() + b.size()) {}
+    Reader(const char* begin, const char* end) : m_p(begin), m_end(end) {}
     template <class T> bool get(T* v) { return take(v, sizeof *v); }
     bool take(void* out, size_t n) {
         if (size_t(m_end - m_p) < n)
@@ -152,8 +152,7 @@ std::optional<KeyIndexes> loadKeyIndexes(const QString& tablePath, const TableSt
     std::memcpy(&crc, bytes.constData() + bytes.size() - 4, 4);
     if (crc != crcOf(bytes.constData(), bytes.size() - 4))
         return std::nullopt;
-    const QByteArray body = bytes.mid(4, bytes.size() - 8);
-    Reader r(body);
+    Reader r(bytes.constData() + 4, bytes.constData() + bytes.size() - 4);
     TableStamp found;
     if (!getStamp(r, &found) || !(found == stamp))
         return std::nullopt;
@@ -185,7 +184,15 @@ std::optional<KeyIndexes> loadKeyIndexes(const QString& tablePath, const TableSt
 }
 
 bool saveKeyIndexes(const QString& tablePath, const TableStamp& stamp, const KeyIndexes& indexes) {
-    QByteArray b(kMagic, 4);
+    // Sized once and filled in place: the file is rewritten at every commit of the table.
+    qsizetype size = 4 + 8 + 8 + 8 + kHeaderSize + 4 + 4;
+    for (const auto& [name, ix] : indexes)
+        size += 1 + qMin<qsizetype>(name.size(), 255) + 8 +
+                qsizetype(ix.keys.size()) * qsizetype(sizeof(double) + sizeof(quint32)) +
+                qsizetype(ix.unkeyed.size()) * qsizetype(sizeof(quint32));
+    QByteArray b;
+    b.reserve(size);
+    b.append(kMagic, 4);
     putStamp(b, stamp);
     putValue(b, quint32(indexes.size()));
     for (const auto& [name, ix] : indexes) {
@@ -194,12 +201,16 @@ bool saveKeyIndexes(const QString& tablePath, const TableStamp& stamp, const Key
         b.append(n);
         putValue(b, quint32(ix.keys.size()));
         putValue(b, quint32(ix.unkeyed.size()));
+        const qsizetype at = b.size();
+        b.resize(at + qsizetype(ix.keys.size()) * 12 + qsizetype(ix.unkeyed.size()) * 4);
+        char* p = b.data() + at;
         for (const auto& [value, record] : ix.keys) {
-            putValue(b, value);
-            putValue(b, record);
+            std::memcpy(p, &value, 8);
+            std::memcpy(p + 8, &record, 4);
+            p += 12;
         }
-        for (quint32 record : ix.unkeyed)
-            putValue(b, record);
+        if (!ix.unkeyed.empty())
+            std::memcpy(p, ix.unkeyed.data(), ix.unkeyed.size() * 4);
     }
     putValue(b, crcOf(b.constData(), b.size()));
 

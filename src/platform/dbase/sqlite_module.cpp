@@ -99,6 +99,7 @@ struct Cursor : sqlite3_vtab_cursor {
     bool eof = true;
     std::vector<char> scratch;
     quint32 prefetched = 0;  // records whose pages a scan has mapped in
+    bool dense = false;      // an equality matching many records: map pages in ahead as a scan
 };
 
 int setError(sqlite3_vtab* vt, const QString& message) {
@@ -483,6 +484,8 @@ int nextMatch(Cursor* c) {
             i = c->matches[c->matchPos];
         }
         ++c->matchPos;
+        if (c->dense)
+            prefetch(c, i);
         const char* r = recordAt(c, i);
         if (!r)
             return SQLITE_ERROR;
@@ -515,6 +518,10 @@ int filterEqual(Cursor* c, int col, int argc, sqlite3_value** argv) {
     if (argc < 1 || !lookupKey(f, argv[0], &key))
         return nextMatch(c);
     c->matches = keyIndex(c, col)->matches(key);
+    // Matches in record order; when they are many (one lessee holding every contract), the
+    // pages are mapped in a megabyte at a time instead of one fault per record.
+    c->dense = c->matches.size() >= 64 && c->matches.size() * 16 >= c->count;
+    c->prefetched = 0;
     // SQLite checks every candidate's value again, so records the index does not describe are
     // offered as they are; a staged record that left the key is dropped by that check.
     const std::vector<quint32> extra = unindexedRecords(c);
@@ -590,6 +597,7 @@ int xFilter(sqlite3_vtab_cursor* p, int idxNum, const char* idxStr, int argc, sq
         return rc;
     c->plan = idxNum;
     c->eof = true;
+    c->dense = false;
     if (idxNum == kRowid) {
         if (argc < 1 || sqlite3_value_numeric_type(argv[0]) != SQLITE_INTEGER)
             return SQLITE_OK;
