@@ -2,7 +2,8 @@
 # Builds the Debian package from a build folder with CPack, unpacks it into a scratch root with
 # dpkg -x and checks what a user would get: the control fields, the exact file list, the desktop
 # entry, the MIME package, the icons, the programs stripped and free of build-folder paths, and
-# both programs started from the scratch root. Also checks that a plain `cmake --install` puts
+# both programs started from the scratch root, where the package's marker keeps their data out
+# of the installed folders even though root can write to them. Also checks that a plain `cmake --install` puts
 # the same files under another prefix.
 # usage: check_deb.sh BUILD_DIR VERSION
 set -euo pipefail
@@ -39,7 +40,8 @@ for lib in libqt6core6 libqt6gui6 libqt6widgets6 libqt6network6 libsqlite3-0 lib
 done
 
 # Exactly these files (directories aside), owned by root, programs 0755 and the rest 0644.
-expected=(/usr/bin/CTolvan /usr/bin/tolvan-cli /usr/share/applications/tolvan.desktop
+expected=(/usr/bin/CTolvan /usr/bin/tolvan-cli /usr/share/tolvan/package-install
+          /usr/share/applications/tolvan.desktop
           /usr/share/mime/packages/tolvan-tlv.xml
           /usr/share/icons/hicolor/scalable/apps/tolvan.svg
           /usr/share/icons/hicolor/scalable/mimetypes/application-x-tolvan-tlv.svg)
@@ -138,6 +140,19 @@ if [ -n "$(ls -A "$home")" ]; then
 fi
 diff "$scratch/root.before" <(cd "$root" && find . | sort) >&2 ||
   fail "asking for the version or the help wrote into the installed folders"
+
+# --- the package's marker: with it the programs are a package install even where their folder
+# can be written (as /usr/bin by root): a register made from the scratch root goes to the
+# user's data folder, and the installed folders stay as they were.
+marker="$share/tolvan/package-install"
+[ "$(wc -l <"$marker")" = 1 ] && [ -s "$marker" ] || fail "package-install is not one line of text"
+[ -w "$root/usr/bin" ] || fail "the scratch root's bin folder cannot be written: nothing is tried"
+run "$root/usr/bin/tolvan-cli" data init >"$scratch/init.log" 2>&1 ||
+  { cat "$scratch/init.log" >&2; fail "tolvan-cli data init failed"; }
+[ -f "$home/share/tolvan/Data/Contract.dbf" ] ||
+  { find "$home" >&2; fail "data init made no register in the user's data folder"; }
+diff "$scratch/root.before" <(cd "$root" && find . | sort) >&2 ||
+  fail "a package install wrote into the installed folders"
 
 # --- cmake --install alone: the same files under another prefix
 cmake --install "$build" --prefix "$scratch/prefix" >"$scratch/install.log" 2>&1 ||

@@ -25,13 +25,20 @@ QString xdgFolder(const char* variable, const QString& fallbackBelowHome) {
 
 }  // namespace
 
+bool isPackageInstall(const QString& executableFolder) {
+    const QFileInfo folder(executableFolder);
+    if (!folder.isDir() || !folder.isWritable())
+        return true;
+    return QFileInfo::exists(QDir(folder.absoluteFilePath())
+                                 .filePath(QString::fromLatin1(kPackageMarker)));
+}
+
 QString resolveProgramFolder(const QString& executableFolder) {
     const QString home = qEnvironmentVariable("TOLVAN_HOME");
     if (!home.isEmpty())
         return withoutTrailingSlash(QDir(home).absolutePath());
-    const QFileInfo exe(executableFolder);
-    if (exe.isDir() && exe.isWritable())
-        return withoutTrailingSlash(exe.absoluteFilePath());
+    if (!isPackageInstall(executableFolder))
+        return withoutTrailingSlash(QFileInfo(executableFolder).absoluteFilePath());
     return withoutTrailingSlash(xdgFolder("XDG_DATA_HOME", QStringLiteral(".local/share")) +
                                 QStringLiteral("/tolvan"));
 }

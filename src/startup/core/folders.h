@@ -7,8 +7,16 @@
 
 namespace tolvan {
 
-// The program folder: TOLVAN_HOME when set; else the executable's folder when it is
-// writable (a portable install); else $XDG_DATA_HOME/tolvan. No trailing "/".
+// The file the system package installs, relative to the executable's folder.
+inline constexpr const char* kPackageMarker = "../share/tolvan/package-install";
+
+// True when the program in `executableFolder` belongs to the system's package manager: the
+// package's marker lies beside it, or the folder cannot be written to. The marker decides for
+// root too, who can write to /usr/bin. Such a folder never takes data, templates or updates.
+bool isPackageInstall(const QString& executableFolder);
+
+// The program folder: TOLVAN_HOME when set; else the executable's folder for a folder install
+// (not isPackageInstall); else $XDG_DATA_HOME/tolvan. No trailing "/".
 QString resolveProgramFolder(const QString& executableFolder);
 
 // The folder of the machine settings file "VUD.dII": $XDG_CONFIG_HOME/tolvan

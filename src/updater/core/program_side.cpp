@@ -2,6 +2,7 @@
 
 #include "platform/shell/single_instance.h"
 #include "startup/core/appstate.h"
+#include "startup/core/folders.h"
 #include "startup/core/settings.h"
 #include "updater/core/bundle_signature.h"
 #include "updater/core/update_check.h"
@@ -97,9 +98,8 @@ QString UpdaterInstanceKey() {
 bool UpdaterRunning() { return SingleInstance::isRunning(UpdaterInstanceKey()); }
 
 QString UpdaterFolder(const QString& installFolder) {
-    const QFileInfo folder(installFolder);
-    if (folder.isDir() && folder.isWritable())
-        return folder.absoluteFilePath();
+    if (!isPackageInstall(installFolder))
+        return QFileInfo(installFolder).absoluteFilePath();
     const QString cache =
         QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) +
         QStringLiteral("/tolvan");

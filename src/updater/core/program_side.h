@@ -44,8 +44,8 @@ QString UpdaterInstanceKey();
 // True while an updater holds its single-instance door.
 bool UpdaterRunning();
 
-// Where the updater is written: the program's folder when it can be written to (a folder
-// install), otherwise (a package install) $XDG_CACHE_HOME/tolvan, created when missing.
+// Where the updater is written: the program's folder for a folder install, otherwise (a
+// package install, see isPackageInstall) $XDG_CACHE_HOME/tolvan, created when missing.
 QString UpdaterFolder(const QString& installFolder);
 
 // Writes `bytes` to `target` with mode 0755 through a temporary name and a rename, so a
@@ -56,8 +56,8 @@ enum class UpdaterStart { Started, AlreadyRunning, NotWritten, NotStarted };
 
 // Writes the updater (`updater`: its bytes) into UpdaterFolder(installFolder) and starts it
 // there with the program's four facts and, fifth, `installFolder`, where the installer goes
-// (and whose write permission tells the updater whether this is a package install). Does
-// nothing while `running` says an updater still runs.
+// (and which tells the updater, through isPackageInstall, whether this is a package
+// install). Does nothing while `running` says an updater still runs.
 UpdaterStart StartUpdater(const QString& installFolder, const QByteArray& updater,
                           const std::function<bool()>& running = UpdaterRunning,
                           const StartDetached& start = StartDetachedProcess);

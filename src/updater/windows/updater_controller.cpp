@@ -1,5 +1,6 @@
 #include "updater/windows/updater_controller.h"
 
+#include "startup/core/folders.h"
 #include "startup/core/interaction.h"
 #include "updater/core/bundle_signature.h"
 #include "updater/windows/new_version_dialog.h"
@@ -113,7 +114,7 @@ void UpdaterController::check() {
 
     if (outcome.code == CheckNewer) {
         // A program installed by the system's package manager is updated by it, not by us.
-        if (!QFileInfo(m_installFolder).isWritable()) {
+        if (isPackageInstall(m_installFolder)) {
             m_window->setStatus(
                 QStringLiteral("A aparut versiunea %1. Actualizarea vine prin managerul de "
                                "pachete al sistemului.")

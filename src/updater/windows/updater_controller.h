@@ -39,7 +39,8 @@ public:
     ~UpdaterController() override;
 
     // Where the installer goes, when not the updater's own folder: the folder of the program's
-    // files. The program passes it as the fifth argument; not writable means a package install.
+    // files. The program passes it as the fifth argument; isPackageInstall of it decides
+    // whether the update comes through the package manager.
     void setInstallFolder(const QString& folder) { m_installFolder = folder; }
 
     void begin();
