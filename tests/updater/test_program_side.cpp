@@ -2,10 +2,12 @@
 // a real one: the installer bundle runs only when its signature verifies, and then exactly
 // once (UpGradeOn 0 -> 1 -> 0); a bundle that does not verify is deleted with its signature.
 // The updater is written with mode 0755 through a rename, never over a running copy, and not
-// at all while one still runs; a folder that cannot be written sends it to the cache folder.
+// at all while one still runs; a package install (a folder that cannot be written, or the
+// package's marker beside it) sends it to the cache folder.
 
 #include "platform/shell/single_instance.h"
 #include "startup/core/appstate.h"
+#include "startup/core/folders.h"
 #include "startup/core/settings.h"
 #include "updater/core/bundle_signature.h"
 #include "updater/core/program_side.h"
@@ -257,6 +259,29 @@ TEST_F(ProgramSide, APackageInstallStartsTheUpdaterFromTheCacheFolder) {
     EXPECT_EQ(m_started[0].folder, cache);
     EXPECT_EQ(m_started[0].arguments.value(4), QFileInfo(m_folder).absoluteFilePath());
     EXPECT_FALSE(QFile::exists(m_folder + "/RaVizer"));
+}
+
+// Laid out as the system package lays it out, the program's folder is a package install even
+// when it can be written, as /usr/bin can by root: the updater goes to the cache folder and
+// learns the program's folder, which tells it the same.
+TEST_F(ProgramSide, APackageMarkerSendsTheUpdaterToTheCacheFolderEvenIfTheFolderIsWritable) {
+    const QString bin = m_dir.filePath("usr/bin");
+    ASSERT_TRUE(QDir().mkpath(bin));
+    ASSERT_TRUE(QDir().mkpath(m_dir.filePath("usr/share/tolvan")));
+    ASSERT_TRUE(writeFile(m_dir.filePath("usr/share/tolvan/package-install"), "package\n"));
+    ASSERT_TRUE(QFileInfo(bin).isWritable());
+
+    const QString cache = m_dir.filePath("cache/tolvan");
+    EXPECT_EQ(StartUpdater(bin, "updater", [] { return false; }, recorder()),
+              UpdaterStart::Started);
+    EXPECT_EQ(readAll(cache + "/RaVizer"), QByteArray("updater"));
+    ASSERT_EQ(m_started.size(), 1);
+    EXPECT_EQ(m_started[0].program, cache + "/RaVizer");
+    EXPECT_EQ(m_started[0].folder, cache);
+    EXPECT_EQ(m_started[0].arguments.value(4), QFileInfo(bin).absoluteFilePath());
+    EXPECT_TRUE(tolvan::isPackageInstall(m_started[0].arguments.value(4)));
+    EXPECT_EQ(QDir(bin).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList());
 }
 
 TEST_F(ProgramSide, AFolderThatCannotBeWrittenUsesTheCacheFolder) {

@@ -245,6 +245,34 @@ private slots:
         QVERIFY(QDir(path("usr-bin")).isEmpty());
     }
 
+    // The package's marker beside the program's folder says the same even when the folder can
+    // be written, as /usr/bin can by root: nothing is offered, nothing lands in the folder.
+    // Without the marker that folder is a folder install (the tests above).
+    void aPackageMarkerMakesAWritableFolderAPackageInstall() {
+        ScriptedInteraction user;
+        list(fileLine("UpTolvan"));
+        const QString programFolder = path("usr/bin");
+        QVERIFY(QDir().mkpath(programFolder));
+        QVERIFY(QDir().mkpath(path("usr/share/tolvan")));
+        QVERIFY(writeFile(path("usr/share/tolvan/package-install"), "package\n"));
+        QVERIFY(QFileInfo(programFolder).isWritable());
+        UpdaterController updater(kArguments, m_dir->path(), m_peer->url(), m_self, kFast);
+        updater.setInstallFolder(programFolder);
+        bool asked = false;
+        updater.askToUpdate = [&](const CheckOutcome&) { return asked = true; };
+        QSignalSpy finished(&updater, &UpdaterController::finished);
+        updater.begin();
+        QTRY_COMPARE(finished.count(), 1);
+        QVERIFY(!asked);
+        QCOMPARE(updater.progressWindow()->status(),
+                 QString("A aparut versiunea 1.0152. Actualizarea vine prin managerul de pachete "
+                         "al sistemului."));
+        QCOMPARE(m_peer->targets().size(), 1);  // the list only
+        QVERIFY(user.messages.isEmpty());
+        QCOMPARE(files(), QStringList());
+        QVERIFY(QDir(programFolder).isEmpty());
+    }
+
     void tooFewArgumentsEndAtOnce() {
         ScriptedInteraction user;
         UpdaterController updater(kArguments.mid(0, 3), m_dir->path(), m_peer->url(), m_self,
