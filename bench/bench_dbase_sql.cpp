@@ -161,6 +161,8 @@ void BM_Join_Native(benchmark::State& s) {
     run(s, "SELECT C.IDCON, C.NUME1, C.DATACON, P.IDPARC, P.TARLADEN, P.SUPRAF "
            "FROM nParcele P JOIN nContract C ON P.IDCON = C.IDCON");
 }
+void BM_SumParcele_Module(benchmark::State& s) { run(s, "SELECT sum(SUPRAF), count(*) FROM Parcele"); }
+void BM_SumParcele_Native(benchmark::State& s) { run(s, "SELECT sum(SUPRAF), count(*) FROM nParcele"); }
 void BM_SumByContract_Module(benchmark::State& s) {
     run(s, "SELECT C.IDCON, sum(P.SUPRAF) FROM Contract C LEFT JOIN Parcele P ON P.IDCON = C.IDCON "
            "GROUP BY C.IDCON");
@@ -210,6 +212,8 @@ BENCHMARK(BM_ScanParcele_Module)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScanParcele_Native)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Join_Module)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Join_Native)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SumParcele_Module)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SumParcele_Native)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SumByContract_Module)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SumByContract_Native)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Append10k_Module_OneTransaction)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -29,7 +29,10 @@ using namespace tolvan;
 
 namespace {
 
-constexpr int kContracts = 20000;
+// TOLVAN_BENCH_CONTRACTS=100000 measures the large register.
+const int kContracts = qEnvironmentVariableIntValue("TOLVAN_BENCH_CONTRACTS") > 0
+                           ? qEnvironmentVariableIntValue("TOLVAN_BENCH_CONTRACTS")
+                           : 20000;
 constexpr int kParcelsPerContract = 5;
 
 // Resident memory of the process in bytes.

@@ -6,6 +6,8 @@
 
 #include <QFileInfo>
 
+#include <optional>
+
 namespace tolvan {
 namespace {
 
@@ -69,16 +71,25 @@ QString ContractListSql(const SqlCondition& filter, const QString& orderLine) {
 
 dbase::Result<QList<Contract>> ReadContracts(dbase::Database& db, const SqlCondition& filter,
                                              const QString& orderLine) {
-    auto r = db.query(ContractListSql(filter, orderLine), filter.params);
+    // Each row becomes a contract as SQLite hands it over: a register of 100,000 contracts is
+    // not held twice, once as a result and once as contracts.
+    QList<Contract> list;
+    // Room for every contract at once: growing a list of 100,000 contracts step by step
+    // touches twice the memory, page by page.
+    if (filter.isEmpty())
+        if (auto stored = db.storedRecords(QStringLiteral("Contract")); stored)
+            list.reserve(*stored);
+    std::optional<dbase::RowReader> reader;
+    auto r = db.forEachRow(ContractListSql(filter, orderLine), filter.params,
+                           [&](const dbase::QueryResult& columns, const QVariantList& row) {
+                               if (!reader)
+                                   reader.emplace(columns);
+                               reader->setRow(row);
+                               list.append(contractFromRow(*reader));
+                               return true;
+                           });
     if (!r)
         return r.error();
-    QList<Contract> list;
-    list.reserve(r->rowCount());
-    dbase::RowReader reader(*r);
-    for (int i = 0; i < r->rowCount(); ++i) {
-        reader.setRow(i);
-        list.append(contractFromRow(reader));
-    }
     return list;
 }
 

@@ -3,6 +3,7 @@
 #include "platform/text/numbers.h"
 
 #include <QHash>
+#include <QSet>
 #include <QTableView>
 
 #include <algorithm>
@@ -187,13 +188,19 @@ int ContractListModel::rowOf(qint64 idcon) const {
 QStringList ContractListModel::bands() const { return bandsOf(columns()); }
 
 QStringList ContractListModel::distinct(QString Contract::*column) const {
+    // Distinct first, then sorted: a register has few lessees and contract types among
+    // tens of thousands of contracts.
     QStringList values;
-    values.reserve(m_all.size());
-    for (const Contract& c : m_all)
-        if (!(c.*column).trimmed().isEmpty())
-            values.append(c.*column);
+    QSet<QString> seen;
+    for (const Contract& c : m_all) {
+        const QString& v = c.*column;
+        if (std::all_of(v.cbegin(), v.cend(), [](QChar ch) { return ch.isSpace(); }) ||
+            seen.contains(v))
+            continue;
+        seen.insert(v);
+        values.append(v);
+    }
     std::sort(values.begin(), values.end());
-    values.erase(std::unique(values.begin(), values.end()), values.end());
     return values;
 }
 

@@ -409,6 +409,16 @@ Result<QVariant> Database::scalar(const QString& sql, const QVariantList& params
     return r->rowCount() ? r->value(0, 0) : QVariant();
 }
 
+Result<qint64> Database::storedRecords(const QString& table) const {
+    const QString path = tablePath(table);
+    QFile f(path);
+    char head[8];
+    if (path.isEmpty() || !f.open(QIODevice::ReadOnly) || f.read(head, 8) != 8)
+        return Error{path.isEmpty() ? table : path, -1, QStringLiteral("tabela nu poate fi citita")};
+    const auto* p = reinterpret_cast<const quint8*>(head + 4);
+    return qint64(quint32(p[0]) | quint32(p[1]) << 8 | quint32(p[2]) << 16 | quint32(p[3]) << 24);
+}
+
 qint64 Database::changes() const { return sqlite3_changes64(m_db); }
 
 bool Database::inTransaction() const { return !sqlite3_get_autocommit(m_db); }

@@ -71,16 +71,20 @@ private:
 class RowReader {
 public:
     explicit RowReader(const QueryResult& result) : m_result(result) {}
-    void setRow(int row) {
-        m_row = row;
+    // A row of the result, or a row handed over by forEachRow with `result` as its columns.
+    void setRow(int row) { setRow(m_result.row(row)); }
+    void setRow(const QVariantList& row) {
+        m_row = &row;
         m_next = 0;
     }
     const QVariant& value(const char* column) {
-        if (m_next < m_slots.size() && m_slots[m_next].name == column)
-            return m_result.value(m_row, m_slots[m_next++].column);
-        m_slots.resize(m_next);
-        m_slots.append({column, m_result.columnIndex(QLatin1String(column))});
-        return m_result.value(m_row, m_slots[m_next++].column);
+        if (m_next >= m_slots.size() || m_slots[m_next].name != column) {
+            m_slots.resize(m_next);
+            m_slots.append({column, m_result.columnIndex(QLatin1String(column))});
+        }
+        const int at = m_slots[m_next++].column;
+        static const QVariant kNull;
+        return m_row && at >= 0 && at < m_row->size() ? m_row->at(at) : kNull;
     }
 
 private:
@@ -89,7 +93,7 @@ private:
         int column;
     };
     const QueryResult& m_result;
-    int m_row = 0;
+    const QVariantList* m_row = nullptr;
     qsizetype m_next = 0;
     QList<Slot> m_slots;
 };
@@ -116,6 +120,9 @@ public:
 
     // Creates a new table file in the folder and attaches it.
     Status createTable(const QString& name, const QList<Field>& fields);
+    // The records the table's file holds, deleted ones included, from its header: room to
+    // reserve before reading a whole table (not a count of rows).
+    Result<qint64> storedRecords(const QString& table) const;
     // Table layout as stored (names, types, widths, decimals).
     Result<QList<Field>> fields(const QString& table) const;
     // Exclusive operations: detach, operate on the file, attach again. They fail at once
