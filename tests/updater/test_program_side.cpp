@@ -11,6 +11,7 @@
 #include "startup/core/settings.h"
 #include "updater/core/bundle_signature.h"
 #include "updater/core/program_side.h"
+#include "test_files.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -40,16 +41,6 @@ KeyPair makeKeyPair() {
     crypto_sign_keypair(reinterpret_cast<unsigned char*>(k.pub.data()),
                         reinterpret_cast<unsigned char*>(k.secret.data()));
     return k;
-}
-
-bool writeFile(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
-}
-
-QByteArray readAll(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 struct Started {

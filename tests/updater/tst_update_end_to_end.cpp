@@ -7,6 +7,7 @@
 // and never run; declining the offer changes nothing; the roll-back brings 1.0151 back.
 
 #include "http_peer.h"
+#include "test_files.h"
 #include "platform/shell/single_instance.h"
 #include "startup/core/appstate.h"
 #include "startup/core/settings.h"
@@ -34,15 +35,6 @@ using tolvan::test::ScriptedInteraction;
 namespace {
 
 const UpdaterTimings kFast{10, 10, 10, 5000};
-
-bool writeFile(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
-}
-QByteArray readAll(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 // Runs a program to its end; its standard error when it failed.
 bool runToEnd(const QString& program, const QStringList& args, QString* out = nullptr) {

@@ -4,6 +4,7 @@
 // new-version window itself.
 
 #include "http_peer.h"
+#include "test_files.h"
 #include "support/scripted_interaction.h"
 #include "updater/windows/new_version_dialog.h"
 #include "updater/windows/update_progress_window.h"
@@ -30,15 +31,6 @@ namespace {
 
 const QStringList kArguments{"47", "1.0151", "12", "nespecificata"};
 const UpdaterTimings kFast{10, 10, 10, 500};
-
-bool writeFile(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
-}
-QByteArray readAll(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 }  // namespace
 
