@@ -12,6 +12,7 @@
 #include "reports/core/contract_list_reports.h"
 #include "reports/core/crosstab_reports.h"
 #include "reports/core/filter_report.h"
+#include "bench_folder.h"
 #include "startup/core/appstate.h"
 #include "startup/core/embedded_files.h"
 
@@ -30,36 +31,12 @@ constexpr int kContracts = 20000;
 constexpr int kParcelsEach = 5;
 const QDate kToday(2026, 6, 15);
 
-QString marks(int n) {
-    QStringList m;
-    for (int i = 0; i < n; ++i) m << QStringLiteral("?");
-    return m.join(QStringLiteral(", "));
-}
-
-class Folder {
+class Folder : public bench::DataFolder {
 public:
-    Folder() {
-        const QString data = m_dir.path() + QStringLiteral("/Data");
-        QDir().mkpath(data);
-        AppState& app = appState();
-        app.programFolder = m_dir.path();
-        app.dataFolder = app.localDataFolder = data;
-        app.tempFolder = m_dir.path() + QStringLiteral("/Temp");
-        app.windowsFolder = m_dir.path();
-        if (auto s = CreateMissingTables(); !s)
-            qFatal("%s", qPrintable(s.error().text()));
-        DeployEmbeddedFiles();
-        auto db = dbase::Database::open(data);
-        if (!db)
-            qFatal("%s", qPrintable(db.error().text()));
-        m_db = std::move(*db);
-        fill(*m_db);
-    }
-    dbase::Database& db() { return *m_db; }
-    QString out() const { return m_dir.path() + QStringLiteral("/out.xls"); }
+    Folder() { fill(db()); }
     // Spreads the parcels over `n` tarlas.
     void setTarlas(int n) {
-        if (auto s = m_db->exec(QStringLiteral("UPDATE Parcele SET TARLANR = CAST(IDPARC % ? + 1 "
+        if (auto s = db().exec(QStringLiteral("UPDATE Parcele SET TARLANR = CAST(IDPARC % ? + 1 "
                                                "AS TEXT)"),
                                 {n});
             !s)
@@ -75,11 +52,9 @@ private:
         static const char* uses[] = {"Teren arabil", "Pasuni naturale", "Teren arabil", "Vii"};
         dbase::Transaction tx(db);
         const QStringList ccols = contractColumns();
-        const QString cins = QStringLiteral("INSERT INTO Contract (%1) VALUES (%2)")
-                                 .arg(ccols.join(QStringLiteral(", ")), marks(int(ccols.size())));
+        const QString cins = bench::insertSql(QStringLiteral("Contract"), ccols);
         const QStringList pcols = parcelColumns();
-        const QString pins = QStringLiteral("INSERT INTO Parcele (%1) VALUES (%2)")
-                                 .arg(pcols.join(QStringLiteral(", ")), marks(int(pcols.size())));
+        const QString pins = bench::insertSql(QStringLiteral("Parcele"), pcols);
         for (int i = 1; i <= kContracts; ++i) {
             Contract c;
             c.idcon = i;
@@ -117,8 +92,6 @@ private:
             qFatal("%s", qPrintable(s.error().text()));
     }
 
-    QTemporaryDir m_dir;
-    std::unique_ptr<dbase::Database> m_db;
 };
 
 Folder& folder() {

@@ -11,6 +11,7 @@
 #include "payments/core/report_schedule.h"
 #include "payments/core/report_summary.h"
 #include "platform/dbase/database.h"
+#include "bench_folder.h"
 #include "startup/core/appstate.h"
 #include "startup/core/embedded_files.h"
 
@@ -28,34 +29,9 @@ namespace {
 constexpr int kContracts = 20000;
 constexpr int kYear = 2026;
 
-QString marks(int n) {
-    QStringList m;
-    for (int i = 0; i < n; ++i)
-        m << QStringLiteral("?");
-    return m.join(QStringLiteral(", "));
-}
-
-class Folder {
+class Folder : public bench::DataFolder {
 public:
-    Folder() {
-        const QString data = m_dir.path() + QStringLiteral("/Data");
-        QDir().mkpath(data);
-        AppState& app = appState();
-        app.programFolder = m_dir.path();
-        app.dataFolder = app.localDataFolder = data;
-        app.tempFolder = m_dir.path() + QStringLiteral("/Temp");
-        app.windowsFolder = m_dir.path();
-        if (auto s = CreateMissingTables(); !s)
-            qFatal("%s", qPrintable(s.error().text()));
-        DeployEmbeddedFiles();
-        auto db = dbase::Database::open(data);
-        if (!db)
-            qFatal("%s", qPrintable(db.error().text()));
-        m_db = std::move(*db);
-        fill(*m_db);
-    }
-    dbase::Database& db() { return *m_db; }
-    QString out() const { return m_dir.path() + QStringLiteral("/out.xls"); }
+    Folder() { fill(db()); }
 
 private:
     static void fill(dbase::Database& db) {
@@ -65,11 +41,9 @@ private:
         static const char* products[] = {"GRAU", "PORUMB", "FLOAREA SOARELUI"};
         dbase::Transaction tx(db);
         const QStringList ccols = contractColumns();
-        const QString cins = QStringLiteral("INSERT INTO Contract (%1) VALUES (%2)")
-                                 .arg(ccols.join(QStringLiteral(", ")), marks(int(ccols.size())));
+        const QString cins = bench::insertSql(QStringLiteral("Contract"), ccols);
         const QStringList pcols = paymentColumns();
-        const QString pins = QStringLiteral("INSERT INTO Plati2 (%1) VALUES (%2)")
-                                 .arg(pcols.join(QStringLiteral(", ")), marks(int(pcols.size())));
+        const QString pins = bench::insertSql(QStringLiteral("Plati2"), pcols);
         qint64 idplata = 1;
         for (int i = 1; i <= kContracts; ++i) {
             Contract c;
@@ -135,8 +109,6 @@ private:
             qFatal("%s", qPrintable(s.error().text()));
     }
 
-    QTemporaryDir m_dir;
-    std::unique_ptr<dbase::Database> m_db;
 };
 
 Folder& folder() {

@@ -11,6 +11,7 @@
 #include "contracts/windows/registermodels.h"
 #include "datastore/core/tables.h"
 #include "platform/dbase/database.h"
+#include "bench_folder.h"
 #include "startup/core/appstate.h"
 #include "startup/core/interaction.h"
 
@@ -46,31 +47,9 @@ double residentBytes() {
     return 0;
 }
 
-QString marks(int n) {
-    QStringList m;
-    for (int i = 0; i < n; ++i)
-        m << QStringLiteral("?");
-    return m.join(QStringLiteral(", "));
-}
-
-class Folder {
+class Folder : public bench::DataFolder {
 public:
-    Folder() {
-        const QString data = m_dir.path() + QStringLiteral("/Data");
-        QDir().mkpath(data);
-        AppState& app = appState();
-        app.programFolder = m_dir.path();
-        app.dataFolder = data;
-        app.localDataFolder = data;
-        app.tempFolder = m_dir.path() + QStringLiteral("/Temp");
-        app.windowsFolder = m_dir.path();
-        if (auto s = CreateMissingTables(); !s)
-            qFatal("%s", qPrintable(s.error().text()));
-        auto db = dbase::Database::open(data);
-        if (!db)
-            qFatal("%s", qPrintable(db.error().text()));
-        fill(**db);
-    }
+    Folder() { fill(db()); }
 
 private:
     static void fill(dbase::Database& db) {
@@ -81,11 +60,9 @@ private:
         const QDate today = QDate::currentDate();
         dbase::Transaction tx(db);
         const QStringList ccols = contractColumns();
-        const QString cins = QStringLiteral("INSERT INTO Contract (%1) VALUES (%2)")
-                                 .arg(ccols.join(QStringLiteral(", ")), marks(int(ccols.size())));
+        const QString cins = bench::insertSql(QStringLiteral("Contract"), ccols);
         const QStringList pcols = parcelColumns();
-        const QString pins = QStringLiteral("INSERT INTO Parcele (%1) VALUES (%2)")
-                                 .arg(pcols.join(QStringLiteral(", ")), marks(int(pcols.size())));
+        const QString pins = bench::insertSql(QStringLiteral("Parcele"), pcols);
         qint64 idparc = 1;
         for (int i = 1; i <= kContracts; ++i) {
             Contract c;
@@ -128,7 +105,6 @@ private:
             qFatal("%s", qPrintable(s.error().text()));
     }
 
-    QTemporaryDir m_dir;
 };
 
 Folder& folder() {
