@@ -10,26 +10,33 @@
 
 namespace tolvan::net {
 
-int DownloadToFile(const QUrl& url, const QString& localFile, int timeoutMs,
-                   const std::function<bool()>& cancelled) {
-    if (!url.isValid() || url.host().isEmpty() ||
-        (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https")))
-        return DownloadNoConnection;
-    QFile file(localFile);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return DownloadNoFile;
+bool IsHttpUrl(const QUrl& url) {
+    return url.isValid() && !url.host().isEmpty() &&
+           (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https"));
+}
 
+QNetworkRequest FreshRequest(const QUrl& url, const QString& userAgent) {
     QNetworkProxyFactory::setUseSystemConfiguration(true);
-    QNetworkAccessManager manager;
     QNetworkRequest request(url);
-    request.setHeader(QNetworkRequest::UserAgentHeader, QStringLiteral("Sugestii"));
+    request.setHeader(QNetworkRequest::UserAgentHeader, userAgent);
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
                          QNetworkRequest::AlwaysNetwork);
     request.setRawHeader("Cache-Control", "no-cache");
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                          QNetworkRequest::NoLessSafeRedirectPolicy);
+    return request;
+}
 
-    QNetworkReply* reply = manager.get(request);
+int DownloadToFile(const QUrl& url, const QString& localFile, int timeoutMs,
+                   const std::function<bool()>& cancelled) {
+    if (!IsHttpUrl(url))
+        return DownloadNoConnection;
+    QFile file(localFile);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return DownloadNoFile;
+
+    QNetworkAccessManager manager;
+    QNetworkReply* reply = manager.get(FreshRequest(url, QStringLiteral("Sugestii")));
     QEventLoop loop;
     QTimer limit;
     limit.setSingleShot(true);

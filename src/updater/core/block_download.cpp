@@ -1,13 +1,12 @@
 #include "updater/core/block_download.h"
 
+#include "platform/net/http_get.h"
 #include "updater/core/version_list.h"
 
 #include <QEventLoop>
 #include <QFile>
 #include <QNetworkAccessManager>
-#include <QNetworkProxyFactory>
 #include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QPointer>
 #include <QTimer>
 
@@ -23,21 +22,11 @@ void BlockDownload::stop() {
 
 int BlockDownload::download(const QUrl& url, const QString& localFile) {
     m_stop = false;
-    if (!url.isValid() || url.host().isEmpty() ||
-        (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https")))
+    if (!net::IsHttpUrl(url))
         return CheckNoConnection;
 
-    QNetworkProxyFactory::setUseSystemConfiguration(true);
     QNetworkAccessManager manager;
-    QNetworkRequest request(url);
-    request.setHeader(QNetworkRequest::UserAgentHeader, QStringLiteral("Actualizare"));
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
-                         QNetworkRequest::AlwaysNetwork);
-    request.setRawHeader("Cache-Control", "no-cache");
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                         QNetworkRequest::NoLessSafeRedirectPolicy);
-
-    QNetworkReply* reply = manager.get(request);
+    QNetworkReply* reply = manager.get(net::FreshRequest(url, QStringLiteral("Actualizare")));
     m_running = reply;
     QFile file(localFile);
     bool created = false;  // only a file this download opened is ever removed
