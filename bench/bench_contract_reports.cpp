@@ -70,8 +70,7 @@ private:
             c.supraft = kParcelsEach * 1.25;
             c.valoare = 800 + i % 500;
             c.tipplata = QString::fromLatin1(units[i % 4]);
-            if (auto s = db.exec(cins, contractValues(c)); !s)
-                qFatal("%s", qPrintable(s.error().text()));
+            bench::mustExec(db, cins, contractValues(c));
             for (int k = 0; k < kParcelsEach; ++k) {
                 Parcel p;
                 p.idcon = i;
@@ -84,14 +83,12 @@ private:
                 p.supu = p.supraf;
                 p.categ = QString::fromLatin1(uses[(i + k) % 4]);
                 p.localit = QString::fromLatin1(places[(i + k) % 5]);
-                if (auto s = db.exec(pins, parcelValues(p)); !s)
-                    qFatal("%s", qPrintable(s.error().text()));
+                bench::mustExec(db, pins, parcelValues(p));
             }
         }
         if (auto s = tx.commit(); !s)
             qFatal("%s", qPrintable(s.error().text()));
     }
-
 };
 
 Folder& folder() {

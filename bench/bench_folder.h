@@ -25,6 +25,12 @@ inline QString insertSql(const QString& table, const QStringList& columns) {
         .arg(table, columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
 }
 
+// Runs a statement of a benchmark's set-up; a failure ends the benchmark with its text.
+inline void mustExec(dbase::Database& db, const QString& sql, const QVariantList& params = {}) {
+    if (auto s = db.exec(sql, params); !s)
+        qFatal("%s", qPrintable(s.error().text()));
+}
+
 class DataFolder {
 public:
     DataFolder() {

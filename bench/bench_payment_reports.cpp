@@ -61,8 +61,7 @@ private:
             c.supraft = 1 + i % 7;
             c.valoare = 800;
             c.tipplata = QString::fromLatin1(units[i % 4]);
-            if (auto s = db.exec(cins, contractValues(c)); !s)
-                qFatal("%s", qPrintable(s.error().text()));
+            bench::mustExec(db, cins, contractValues(c));
             for (int k = 0; k < 2; ++k) {
                 if (auto s = db.exec(QStringLiteral("INSERT INTO Parcele (IDCON, IDPARC, SUPRAF, LOCALIT) "
                                                     "VALUES (?, ?, ?, ?)"),
@@ -101,14 +100,12 @@ private:
                     p.pretu = 0.9;
                     p.buc = amount / 0.9;
                 }
-                if (auto s = db.exec(pins, paymentValues(p)); !s)
-                    qFatal("%s", qPrintable(s.error().text()));
+                bench::mustExec(db, pins, paymentValues(p));
             }
         }
         if (auto s = tx.commit(); !s)
             qFatal("%s", qPrintable(s.error().text()));
     }
-
 };
 
 Folder& folder() {

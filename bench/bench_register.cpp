@@ -84,8 +84,7 @@ private:
             c.tipplata = QStringLiteral("KG/HA");
             c.supraft = 5.0;
             c.obs = QStringLiteral("Contract reinnoit");
-            if (auto s = db.exec(cins, contractValues(c)); !s)
-                qFatal("%s", qPrintable(s.error().text()));
+            bench::mustExec(db, cins, contractValues(c));
             for (int k = 0; k < kParcelsPerContract; ++k) {
                 Parcel p;
                 p.idcon = i;
@@ -97,14 +96,12 @@ private:
                 p.supu = 1;
                 p.categ = QStringLiteral("Teren arabil");
                 p.act = QStringLiteral("TP %1").arg(i);
-                if (auto s = db.exec(pins, parcelValues(p)); !s)
-                    qFatal("%s", qPrintable(s.error().text()));
+                bench::mustExec(db, pins, parcelValues(p));
             }
         }
         if (auto s = tx.commit(); !s)
             qFatal("%s", qPrintable(s.error().text()));
     }
-
 };
 
 Folder& folder() {
