@@ -15,6 +15,7 @@
 
 #include <QString>
 
+#include <cstring>
 #include <map>
 #include <string_view>
 #include <optional>
@@ -38,7 +39,15 @@ struct TableStamp {
 std::optional<TableStamp> stampOf(int fd);
 
 // A field's bytes without the trailing blanks (spaces or NULs) the format pads them with.
+// Eight bytes at a time first: wide columns are mostly padding, and every value read is trimmed.
 inline std::string_view trimmedField(const char* p, int width) {
+    while (width >= 8) {
+        quint64 w;
+        std::memcpy(&w, p + width - 8, 8);
+        if ((w & 0xDFDFDFDFDFDFDFDFull) != 0)  // a blank byte is 0x20 or 0x00: (b & 0xDF) == 0
+            break;
+        width -= 8;
+    }
     while (width > 0 && (p[width - 1] == ' ' || p[width - 1] == '\0'))
         --width;
     return {p, size_t(width)};

@@ -1,5 +1,6 @@
 #include "platform/dbase/record_order.h"
 
+#include "platform/dbase/key_index.h"
 #include "platform/text/cp1250.h"
 
 #include <algorithm>
@@ -9,15 +10,6 @@
 
 namespace tolvan::dbase {
 namespace {
-
-bool blankByte(char ch) { return ch == ' ' || ch == '\0'; }
-
-std::string_view trimmed(const char* p, int width) {
-    int e = width;
-    while (e > 0 && blankByte(p[e - 1]))
-        --e;
-    return {p, size_t(e)};
-}
 
 // Unicode code point of each Windows-1250 byte: comparing code points orders texts as
 // comparing their UTF-8 bytes does (SQLite's BINARY collation).
@@ -59,7 +51,7 @@ Key keyOf(const Field& f, const char* record, std::string& texts) {
     const char* v = record + f.offset;
     Key k;
     if (f.type == 'C') {
-        const std::string_view t = trimmed(v, f.width);
+        const std::string_view t = trimmedField(v, f.width);
         k.text = quint32(texts.size());
         k.size = quint32(t.size());
         texts.append(t);

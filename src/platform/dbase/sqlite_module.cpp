@@ -374,26 +374,6 @@ int scanFrom(Cursor* c, quint32 i) {
 
 bool blankByte(char ch) { return ch == ' ' || ch == '\0'; }
 
-std::string_view trimmedText(const char* p, int width) {
-    static const std::string kBlanks(256, ' ');
-    if (width > 0 && !blankByte(p[width - 1]))
-        return {p, size_t(width)};
-    if (width <= 256 && std::memcmp(p, kBlanks.data(), size_t(width)) == 0)
-        return {};  // wide blank columns are common: compare them in one go
-    int e = width;
-    // Eight bytes at a time: a blank byte is a space or a NUL, i.e. (b & 0xDF) == 0.
-    while (e >= 8) {
-        quint64 w;
-        std::memcpy(&w, p + e - 8, 8);
-        if ((w & 0xDFDFDFDFDFDFDFDFull) != 0)
-            break;
-        e -= 8;
-    }
-    while (e > 0 && blankByte(p[e - 1]))
-        --e;
-    return {p, size_t(e)};
-}
-
 // The index of column `col` over the committed records: kept from an earlier statement, read
 // from the key index file, or built from the mapping (and then written for the next process).
 std::shared_ptr<const KeyIndex> keyIndex(Cursor* c, int col) {
@@ -663,7 +643,7 @@ int xColumn(sqlite3_vtab_cursor* p, sqlite3_context* ctx, int col) {
     const char* v = c->rec + f.offset;
     switch (f.type) {
     case 'C': {
-        const std::string_view sv = trimmedText(v, f.width);
+        const std::string_view sv = trimmedField(v, f.width);
         // Text goes to SQLite NUL-terminated (length -1): a value without its terminator is
         // copied once here and grown again by every sqlite3_column_text.
         if (sv.empty()) {
