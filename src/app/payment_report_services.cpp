@@ -12,11 +12,6 @@ namespace {
 PaymentReportConstants reportConstants() {
     const AdministrationValues& a = administration();
     PaymentReportConstants k;
-    k.bazaC = a.bazaC;
-    k.impozit = a.impozit;
-    k.cassp = a.cassp;
-    k.salarMin = a.salarMin;
-    k.pretGrau = a.pretGrau;
     k.county = countyList().value(a.judet);
     return k;
 }

@@ -83,13 +83,24 @@ std::optional<QDate> dateField(const QString& text) {
 
 // --- due ------------------------------------------------------------------------------
 
+// due compute GROSS [YEAR=Y]: the constants of that year (this year's by default).
 int dueCompute(const QStringList& args) {
-    if (args.size() != 2)
+    if (args.size() != 2 && args.size() != 3)
         return usageError(QStringLiteral("due"));
     const auto gross = EntryNumber(args[1], 8);
     if (!gross)
         return problem(QStringLiteral("GROSS"), kWrong);
-    const TaxResult t = ComputeTaxes(*gross, LoadTaxConstants());
+    qint64 year = QDate::currentDate().year();
+    if (args.size() == 3) {
+        const QString given = args[2];
+        if (!given.startsWith(QLatin1String("YEAR="), Qt::CaseInsensitive))
+            return usageError(QStringLiteral("due"));
+        const auto y = ParseConstantYear(given.mid(5));
+        if (!y)
+            return problem(QStringLiteral("YEAR"), kWrong);
+        year = *y;
+    }
+    const TaxResult t = ComputeTaxes(*gross, LoadTaxConstants(year));
     out() << "base=" << text::formatFixed(t.base, 2) << "\n"
           << "tax=" << text::formatFixed(t.tax, 2) << "\n"
           << "cass=" << text::formatFixed(t.cass, 2) << "\n"
@@ -117,7 +128,7 @@ int dueAdd(const QStringList& args) {
         const auto year = yearField(f["YEAR"]);
         if (!year)
             return ExitRefused;
-        form.year = *year;
+        ChooseDueYear(form, *contract, *year);
     }
     if (f.contains("UNIT")) {
         const auto unit = dueUnitFromText(f["UNIT"].trimmed().toUpper());
@@ -140,7 +151,7 @@ int dueAdd(const QStringList& args) {
         form.date = *date;
     }
 
-    const auto v = ValidateAmountDue(form, *contract, LoadTaxConstants());
+    const auto v = ValidateAmountDue(form, *contract, LoadTaxConstants(form.year));
     if (!v.check.accepted())
         return refused(v.check, {{"Valoare", "GROSS"}, {"PretU", "PRICE"}, {"Unitate", "UNIT"}});
     const auto r = AddAmountDue(*db, v.row, v.netText);
@@ -364,7 +375,7 @@ const SubcommandRegistration printSubjects{
 
 const Registration registration{
     {QStringLiteral("due"),
-     QStringLiteral("due compute GROSS | due add IDCON [--yes] [YEAR=Y] "
+     QStringLiteral("due compute GROSS [YEAR=Y] | due add IDCON [--yes] [YEAR=Y] "
                     "[UNIT=LEI|KG/HA|PROCENT|EURO|USD|PRET FIX] [PRICE=P] [GROSS=G] [REPR=TEXT] "
                     "[DATE=dd.mm.yyyy]"),
      due},

@@ -16,6 +16,7 @@
 #include <QHash>
 
 #include <limits>
+#include <tuple>
 #include <memory>
 #include <optional>
 
@@ -75,11 +76,6 @@ PaymentReportConstants constants() {
     LoadAdministrationSettings(administration());
     const AdministrationValues& a = administration();
     PaymentReportConstants k;
-    k.bazaC = a.bazaC;
-    k.impozit = a.impozit;
-    k.cassp = a.cassp;
-    k.salarMin = a.salarMin;
-    k.pretGrau = a.pretGrau;
     k.county = countyList().value(a.judet);
     return k;
 }
@@ -114,7 +110,7 @@ int run(const QStringList& args) {
         {QStringLiteral("bordplati"), {"bordplati", "YEAR", "LESSEE"}},
         {QStringLiteral("cenplati"), {"cenplati", "YEAR", "LESSOR", "LESSEE", "NRFROM", "NRTO"}},
         {QStringLiteral("listaplati"), {"listaplati", "FROM", "TO"}},
-        {QStringLiteral("d112"), {"d112", "FROM", "TO", "YEAR", "LESSOR", "LESSEE"}},
+        {QStringLiteral("d112"), {"d112", "FROM", "TO", "MONTH", "YEAR", "LESSOR", "LESSEE"}},
     };
     if (!known.contains(name))
         return usage(QStringLiteral("Raport necunoscut: %1").arg(args.first()));
@@ -198,6 +194,15 @@ int run(const QStringList& args) {
             return usage(QStringLiteral("%1=%2 nu este o data zz.ll.aaaa").arg(key, call->keys.value(key)));
         *day = *d;
     }
+    // A monthly declaration: MONTH=mm.yyyy is that month's first to last day.
+    if (call->keys.contains("MONTH")) {
+        const QDate first = QDate::fromString(QStringLiteral("01.") + call->keys.value("MONTH").trimmed(),
+                                              QStringLiteral("dd.MM.yyyy"));
+        if (!first.isValid() || call->keys.contains("FROM") || call->keys.contains("TO"))
+            return usage(QStringLiteral("MONTH=%1: o luna ll.aaaa, fara FROM si TO")
+                             .arg(call->keys.value("MONTH")));
+        std::tie(from, to) = MonthPeriod(first.year(), first.month());
+    }
     if (to < from)
         return usage(QStringLiteral("Perioada incorecta!"));
     if (name == QLatin1String("listaplati"))
@@ -223,8 +228,8 @@ const Registration registration{
     {kCommand,
      QStringLiteral("payreport bordplc|cenplati [YEAR=Y] [LESSOR=..] [LESSEE=..] [NRFROM=1] "
                     "[NRTO=999999] [--out FILE] | payreport bordplati [YEAR=Y] [LESSEE=..] [--out FILE] "
-                    "| payreport listaplati|d112 [FROM=dd.mm.yyyy] [TO=dd.mm.yyyy] (d112: [YEAR=Y] "
-                    "[LESSOR=..] [LESSEE=..]) [--out FILE]"),
+                    "| payreport listaplati|d112 [FROM=dd.mm.yyyy] [TO=dd.mm.yyyy] (d112: [MONTH=mm.yyyy] "
+                    "[YEAR=Y] [LESSOR=..] [LESSEE=..]) [--out FILE]"),
      run},
 };
 

@@ -1,5 +1,6 @@
 """Lessors' income tax and contribution for the monthly declaration 112. Row 1 holds the
-column names the declaration's import reads, so the sheet stays flat: no titles."""
+column names the declaration's import reads, so the sheet stays flat: no titles; the totals
+row follows the lines. The second sheet lists what the accountant looks at before filing."""
 
 from xlsdsl import Book, style
 
@@ -20,4 +21,14 @@ def build():
     for i, marker in enumerate(markers):
         kind = "int" if i >= 4 and marker != "#DBF" else "text"
         s.put("%s2" % "ABCDEFGHIJ"[i], marker, style(kind=kind))
+    s.put("A3", "TOTAL", style(bold=True))
+    for letters in "EFGHI":
+        s.put("%s3" % letters, "=SUM(%s1:%s2)" % (letters, letters), style(kind="int", bold=True))
+
+    v = book.sheet("De verificat", landscape=False)
+    v.widths({"A": 30, "B": 15, "C": 70, "D": 6})
+    for cell, text in (("A1", "Arendator"), ("B1", "CNP"), ("C1", "De verificat")):
+        v.put(cell, text, style(bold=True))
+    for letters, marker in (("A", "#NUME"), ("B", "#CNP"), ("C", "#MOTIV"), ("D", "#DBF")):
+        v.put("%s2" % letters, marker, style(kind="text"))
     return book

@@ -11,6 +11,7 @@
 #include "support/scripted_interaction.h"
 
 #include <QComboBox>
+#include <QDate>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -28,6 +29,7 @@ class TestTForm4 : public QObject {
 private slots:
     void init();
     void memoStoresAndRenuntDoesNot();
+    void constantsOfAChosenYear();
     void enterInSecondPasswordBoxChangesThePassword();
     void pathRemovalWithNothingToRemoveShowsBalloon();
     void templateEntriesAreDisabledWithoutHandlers();
@@ -78,6 +80,58 @@ void TestTForm4::memoStoresAndRenuntDoesNot() {
     QCOMPARE(ReadSetting("CONST", "COMUNA"), QStringLiteral("SAGU NOUA"));
     QCOMPARE(ReadSetting("CONST", "JUDET"), QStringLiteral("41"));
     QCOMPARE(ReadSetting("CONST", "CASSP"), QStringLiteral("10"));
+}
+
+void TestTForm4::constantsOfAChosenYear() {
+    ScriptedInteraction script;
+    const int current = QDate::currentDate().year();
+    const QString last = QString::number(current - 1);
+    WriteSetting("CONST", "SALARMIN", "3300");
+    WriteSetting("CONST" + last, "SALARMIN", "3700");
+    WriteSetting("CONST" + last, "CASSP", "10");
+    AdministrationWindow window;
+    QTimer::singleShot(0, &window, [&] {
+        auto* years = child<QComboBox>(window, "AnConstante");
+        QCOMPARE(years->itemText(0), QString::number(current));
+        QCOMPARE(years->currentIndex(), 0);
+        QVERIFY(years->findText(last) > 0);
+        QCOMPARE(child<NumericField>(window, "SalarMin")->text(), QStringLiteral("3300"));
+        QCOMPARE(child<QLabel>(window, "SalarMinSursa")->text(), QStringLiteral("din CONST"));
+        QCOMPARE(child<QLabel>(window, "CASSPSursa")->text(), QStringLiteral("implicit"));
+
+        const int at = years->findText(last);
+        years->setCurrentIndex(at);
+        emit years->activated(at);
+        QCOMPARE(child<NumericField>(window, "SalarMin")->text(), QStringLiteral("3700"));
+        QCOMPARE(child<QLabel>(window, "SalarMinSursa")->text(), "din CONST" + last);
+        QCOMPARE(child<NumericField>(window, "CASSP")->text(), QStringLiteral("10"));
+        QCOMPARE(child<NumericField>(window, "BazaC")->text(), QStringLiteral("60"));
+        QCOMPARE(child<QLabel>(window, "BazaCSursa")->text(), QStringLiteral("implicit"));
+        auto* wage = child<NumericField>(window, "SalarMin");
+        wage->selectAll();
+        QTest::keyClicks(wage, "3750");
+        child<QPushButton>(window, "MemoBut")->click();
+    });
+    window.ShowAdministration();
+    // The chosen year's section, all five values; CONST is the current year's and stays.
+    QCOMPARE(ReadSetting("CONST" + last, "SALARMIN"), QStringLiteral("3750"));
+    QCOMPARE(ReadSetting("CONST" + last, "BAZAC"), QStringLiteral("60"));
+    QCOMPARE(ReadSetting("CONST", "SALARMIN"), QStringLiteral("3300"));
+    QCOMPARE(ReadSetting("CONST" + QString::number(current), "SALARMIN"), QString());
+    QCOMPARE(ReadSetting("CONST", "COMUNA"), QStringLiteral("SAGU"));
+
+    // Saving the current year writes its section and CONST, which an older program reads.
+    QTimer::singleShot(0, &window, [&] {
+        QCOMPARE(child<QComboBox>(window, "AnConstante")->currentIndex(), 0);
+        auto* wage = child<NumericField>(window, "SalarMin");
+        wage->selectAll();
+        QTest::keyClicks(wage, "4050");
+        child<QPushButton>(window, "MemoBut")->click();
+    });
+    window.ShowAdministration();
+    QCOMPARE(ReadSetting("CONST", "SALARMIN"), QStringLiteral("4050"));
+    QCOMPARE(ReadSetting("CONST" + QString::number(current), "SALARMIN"), QStringLiteral("4050"));
+    QCOMPARE(ReadSetting("CONST" + last, "SALARMIN"), QStringLiteral("3750"));
 }
 
 void TestTForm4::enterInSecondPasswordBoxChangesThePassword() {

@@ -15,9 +15,15 @@ namespace {
 
 const QDate kFar(2035, 12, 31);
 
+// The shipped constants for every year, the wheat price 0.9.
 PaymentReportConstants shippedConstants() {
     PaymentReportConstants k;
-    k.pretGrau = 0.9;
+    k.ofYear = [](int year) {
+        YearConstants y;
+        y.year = year;
+        y.values.pretGrau = 0.9;
+        return y;
+    };
     k.county = "BRAILA";
     return k;
 }

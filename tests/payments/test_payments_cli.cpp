@@ -83,6 +83,70 @@ TEST_F(PaymentCli, TaxComputationWithTheSettingsConstants) {
     }
 }
 
+// The constants of a year: shown with where each comes from, set with the administration's
+// checks, used by "due compute YEAR=" and by an amount due of that year.
+TEST_F(PaymentCli, ConstantsByYear) {
+    const QString current = year();
+    const QString last = QString::number(today.year() - 1);
+    WriteSetting("CONST", "SALARMIN", "3300");
+    CliRun r = run({"tax", "show", last});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out, "BAZAC=60 (from default)\nIMPOZIT=10 (from default)\nCASSP=5.5 (from default)"
+                     "\nSALARMIN=3300 (from CONST)\nPRETGRAU=1 (from default)");
+
+    r = run({"tax", "set", last, "SALARMIN=3700", "cassp=10", "PRETGRAU=0.95"});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    r = run({"tax", "show", last});
+    EXPECT_EQ(r.out, "BAZAC=60 (from default)\nIMPOZIT=10 (from default)\nCASSP=10 (from CONST" + last +
+                         ")\nSALARMIN=3700 (from CONST" + last + ")\nPRETGRAU=0.95 (from CONST" + last + ")");
+    // Another year is not the current one: CONST and this year stay as they were.
+    EXPECT_EQ(ReadSetting("CONST", "SALARMIN"), "3300");
+    EXPECT_EQ(run({"tax", "show"}).out.split('\n').at(3), "SALARMIN=3300 (from CONST)");
+    // The current year goes into CONST too, for an older program.
+    ASSERT_EQ(run({"tax", "set", current, "SALARMIN=4050"}).code, 0);
+    EXPECT_EQ(ReadSetting("CONST", "SALARMIN"), "4050");
+    EXPECT_EQ(ReadSetting("CONST" + current, "SALARMIN"), "4050");
+
+    // Gross 80000: base 48000 reaches 12 x 3700 last year (contribution 10 % of 44400), not
+    // 12 x 4050 this year.
+    r = run({"due", "compute", "80000", "YEAR=" + last});
+    EXPECT_EQ(r.out, "base=48000.00\ntax=4800.00\ncass=4440.00\nnet=70760");
+    r = run({"due", "compute", "80000", "year=" + current});
+    EXPECT_EQ(r.out, "base=48000.00\ntax=4800.00\ncass=0.00\nnet=75200");
+    EXPECT_EQ(run({"due", "compute", "80000"}).out, r.out);
+
+    // An amount due of last year in KG/HA: last year's wheat price and constants.
+    r = run({"due", "add", "5", "YEAR=" + last, "UNIT=KG/HA"});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    auto row = ReadPayment(*db, r.out.toLongLong());
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->pretu, 0.95);  // 2.5 ha x 800 kg x 0.95 = 1900 gross, 1786 net
+    EXPECT_EQ(row->deplata, 1786.0);
+
+    struct Bad {
+        QStringList args;
+        int code;
+        const char* says;
+    } bad[] = {{{"tax", "set", last, "SALARMIN=37OO"}, 1, "nu este un numar"},
+               {{"tax", "set", last, "CASSP=101"}, 1, "este peste 100"},
+               {{"tax", "set", last, "SALARMIN=3700", "BAZAC=-1"}, 1, "negativ"},
+               {{"tax", "set", last, "COMUNA=X"}, 2, "BAZAC"},
+               {{"tax", "set", "25", "CASSP=10"}, 2, "nu este un an"},
+               {{"tax", "set", last}, 2, "tax show"},
+               {{"tax", "show", "anul"}, 2, "nu este un an"},
+               {{"due", "compute", "100", "YEAR=99"}, 1, "YEAR"},
+               {{"due", "compute", "100", "AN=2025"}, 2, "due compute"}};
+    for (const Bad& b : bad) {
+        SCOPED_TRACE(b.args.join(' ').toStdString());
+        r = run(b.args);
+        EXPECT_EQ(r.code, b.code);
+        EXPECT_TRUE(r.err.contains(b.says)) << r.err.toStdString();
+    }
+    // Nothing of the refused calls was written.
+    EXPECT_EQ(ReadSetting("CONST" + last, "SALARMIN"), "3700");
+    EXPECT_EQ(ReadSetting("CONST" + last, "BAZAC"), "");
+}
+
 TEST_F(PaymentCli, AmountDueAndPayments) {
     // The amount due proposed from the contract: 2.5 ha x 800 lei, 1880 net.
     CliRun r = run({"due", "add", "5"});

@@ -226,22 +226,23 @@ TEST_F(Payments, AmountDueRowOfEachUnit) {
 }
 
 TEST_F(Payments, RememberedDuePrices) {
-    EXPECT_EQ(ProposedDuePrice(DueUnit::Euro), "");
+    EXPECT_EQ(ProposedDuePrice(DueUnit::Euro, 2026), "");
     ASSERT_TRUE(RememberDuePrice(DueUnit::Euro, 4.97));
     ASSERT_TRUE(RememberDuePrice(DueUnit::Percent, 33.3));
     ASSERT_TRUE(RememberDuePrice(DueUnit::Usd, 4.5));
     ASSERT_TRUE(RememberDuePrice(DueUnit::KgPerHa, 9));  // the wheat price is the administration's
     EXPECT_EQ(ReadSetting("CONST", "PretDPEURO"), "4.97");
-    EXPECT_EQ(ProposedDuePrice(DueUnit::Euro), "4.97");
-    EXPECT_EQ(ProposedDuePrice(DueUnit::Percent), "33.3");
-    EXPECT_EQ(ProposedDuePrice(DueUnit::Usd), "4.5");
-    EXPECT_EQ(ProposedDuePrice(DueUnit::KgPerHa), "");
-    EXPECT_EQ(ProposedDuePrice(DueUnit::Lei), "1");
-    EXPECT_EQ(ProposedDuePrice(DueUnit::FixedPrice), std::nullopt);
+    EXPECT_EQ(ProposedDuePrice(DueUnit::Euro, 2026), "4.97");
+    EXPECT_EQ(ProposedDuePrice(DueUnit::Percent, 2026), "33.3");
+    EXPECT_EQ(ProposedDuePrice(DueUnit::Usd, 2026), "4.5");
+    EXPECT_EQ(ProposedDuePrice(DueUnit::KgPerHa, 2026), "");
+    EXPECT_EQ(ProposedDuePrice(DueUnit::Lei, 2026), "1");
+    EXPECT_EQ(ProposedDuePrice(DueUnit::FixedPrice, 2026), std::nullopt);
 }
 
 TEST_F(Payments, TaxConstantsFromTheSettingsFile) {
-    const TaxConstants none = LoadTaxConstants();
+    // A folder with CONST only: every year reads it.
+    const TaxConstants none = LoadTaxConstants(2026);
     EXPECT_EQ(none.bazaC, 60);
     EXPECT_EQ(none.impozit, 10);
     EXPECT_EQ(none.cassp, 5.5);
@@ -250,11 +251,13 @@ TEST_F(Payments, TaxConstantsFromTheSettingsFile) {
     WriteSetting("CONST", "SALARMIN", "0");
     WriteSetting("CONST", "cassp", "10");
     WriteSetting("CONST", "IMPOZIT", "zece");  // not a number: the default stays
-    const TaxConstants k = LoadTaxConstants();
-    EXPECT_EQ(k.bazaC, 70);
-    EXPECT_EQ(k.salarMin, 0);
-    EXPECT_EQ(k.cassp, 10);
-    EXPECT_EQ(k.impozit, 10);
+    for (const qint64 year : {2019, 2025, 2026}) {
+        const TaxConstants k = LoadTaxConstants(year);
+        EXPECT_EQ(k.bazaC, 70) << year;
+        EXPECT_EQ(k.salarMin, 0) << year;
+        EXPECT_EQ(k.cassp, 10) << year;
+        EXPECT_EQ(k.impozit, 10) << year;
+    }
 }
 
 TEST_F(Payments, DocumentCounters) {

@@ -241,6 +241,20 @@ private slots:
         QVERIFY(!again.Run(*m_db, "Rapoarte", true));
         QVERIFY(typeShown);
         QCOMPARE(types, QStringList({"* indiferent *", "ARENDA", "COMODAT"}));
+
+        // One month: this year's months and last year's, newest first; choosing one makes it
+        // the period.
+        PaymentPeriodDialog monthly;
+        QComboBox* months = monthly.monthList();
+        QCOMPARE(months->itemText(0), QString("* indiferent *"));
+        QCOMPARE(months->count(), 1 + today.month() + 12);
+        QCOMPARE(months->itemText(today.month() + 1), QString("Decembrie %1").arg(today.year() - 1));
+        QCOMPARE(months->itemText(today.month() + 12), QString("Ianuarie %1").arg(today.year() - 1));
+        const int february = today.month() + 11;
+        months->setCurrentIndex(february);
+        emit months->activated(february);
+        QCOMPARE(monthly.fromField()->date(), QDate(today.year() - 1, 2, 1));
+        QCOMPARE(monthly.toField()->date(), QDate(today.year() - 1, 2, 1).addMonths(1).addDays(-1));
     }
 };
 

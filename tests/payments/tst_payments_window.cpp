@@ -25,6 +25,8 @@
 #include <QTableView>
 #include <QTest>
 
+#include <algorithm>
+
 using namespace tolvan;
 using namespace tolvan::test;
 
@@ -92,6 +94,7 @@ private slots:
     void gridColumnsAndBands();
     void addChangeDeleteThroughTheEditors();
     void amountDueEditorProposalsAndChecks();
+    void amountDueEditorYearsAndLegalEntities();
     void paymentEditorChecksAndCancel();
     void documentsOfTheCurrentLine();
     void damagedLineShowsNoRemainder();
@@ -353,6 +356,67 @@ void TstPaymentsWindow::amountDueEditorProposalsAndChecks() {
     });
     trigger("AdaugaDePlata");
     QCOMPARE(m_window->payments().rowCount(), 1);
+}
+
+// The year chosen brings its constants and its wheat price; a lessor with a fiscal code has
+// nothing withheld, and the tax lines say why.
+void TstPaymentsWindow::amountDueEditorYearsAndLegalEntities() {
+    const int current = QDate::currentDate().year();
+    const QString last = QString::number(current - 1);
+    WriteSetting("CONST", "PRETGRAU", "1.2");
+    WriteSetting("CONST" + last, "PRETGRAU", "0.9");
+    WriteSetting("CONST" + last, "IMPOZIT", "16");
+    m_folder->putContract(2, "IONESCU ANA", [](Contract& c) {
+        c.supraft = 2.5;
+        c.valoare = 1000;
+        c.tipplata = "KG/HA";
+    });
+    QVERIFY(m_window->openContract("IONESCU ANA", 2));
+    m_window->show();
+    onNextModal([&](QDialog* d) {
+        QCOMPARE(textOf(d, "PretU"), QString("1.2"));
+        QCOMPARE(textOf(d, "Valoare"), QString("3000"));
+        QCOMPARE(textOf(d, "Impozit"), QString("180.00"));
+        auto* years = d->findChild<QComboBox*>("An");
+        chooseIndex(d, "An", years->findText(last));
+        QCOMPARE(textOf(d, "PretU"), QString("0.9"));
+        QCOMPARE(textOf(d, "Valoare"), QString("2250"));
+        QCOMPARE(textOf(d, "Impozit"), QString("216.00"));  // 16 % of 1350
+        const QList<QLabel*> labels = d->findChildren<QLabel*>();
+        QVERIFY(std::any_of(labels.begin(), labels.end(),
+                            [](QLabel* l) { return l->text() == "Impozit = 16 %"; }));
+        submit(d);
+    });
+    trigger("AdaugaDePlata");
+    QVERIFY2(stuckReason().isEmpty(), qPrintable(stuckReason()));
+    QVERIFY(m_window->currentPayment());
+    QCOMPARE(m_window->currentPayment()->anaferent, qint64(current - 1));
+    QCOMPARE(m_window->currentPayment()->deplata.value_or(-1), 2034.0);
+
+    m_folder->putContract(3, "PAROHIA SF NICOLAE", [](Contract& c) {
+        c.cnp1 = "RO 18547290";
+        c.supraft = 2;
+        c.valoare = 1000.5;
+        c.tipplata = "LEI";
+    });
+    QVERIFY(m_window->openContract("PAROHIA SF NICOLAE", 3));
+    onNextModal([](QDialog* d) {
+        type(d, "Valoare", "2001.25");
+        QCOMPARE(textOf(d, "Impozit"), QString("0.00"));
+        QCOMPARE(textOf(d, "CASS"), QString("0.00"));
+        QCOMPARE(textOf(d, "Net"), QString("2001.25"));
+        QStringList labels;
+        for (QLabel* l : d->findChildren<QLabel*>())
+            if (l->text().contains("persoana juridica"))
+                labels << l->text();
+        labels.sort();
+        QCOMPARE(labels, QStringList({"C.A.S.S.: nu se retine (persoana juridica)",
+                                      "Impozit: nu se retine (persoana juridica)"}));
+        submit(d);
+    });
+    trigger("AdaugaDePlata");
+    QVERIFY2(stuckReason().isEmpty(), qPrintable(stuckReason()));
+    QCOMPARE(m_window->currentPayment()->deplata.value_or(-1), 2001.25);
 }
 
 void TstPaymentsWindow::paymentEditorChecksAndCancel() {

@@ -306,13 +306,23 @@ EXPECTED = {
         },
     },
     "D112.xls": {
-        "sheets": ["Sheet1"],
+        "sheets": ["Sheet1", "De verificat"],
         "Sheet1": {
             "detail": 2,
             "cells": merge(row(1, "numefam prenume cnp casa_asig plata_net plata_brut "
                                   "baza_calcul cass impozit"),
                            row(2, "#NUME #PRENUME #CNP #JUD #NET #BRUT #BAZA #CASS #IMPOZIT "
                                   "#DBF")),
+            "formulas": {"E3": "SUM(E1:E2)", "F3": "SUM(F1:F2)", "G3": "SUM(G1:G2)",
+                         "H3": "SUM(H1:H2)", "I3": "SUM(I1:I2)"},
+            "labels": {"TOTAL": 3},
+            "zero_totals": ["E3", "F3", "G3", "H3", "I3"],
+            "last_row": 3,
+        },
+        "De verificat": {
+            "detail": 2,
+            "cells": merge(row(1, "Arendator CNP"), {"C1": "De verificat"},
+                           row(2, "#NUME #CNP #MOTIV #DBF")),
             "last_row": 2,
         },
     },

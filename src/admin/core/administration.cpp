@@ -11,6 +11,7 @@
 #include "startup/core/password.h"
 #include "startup/core/settings.h"
 
+#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -28,23 +29,24 @@ QString withoutTrailingSlash(QString path) {
     return path;
 }
 
-void loadNumber(const QString& key, double& field) {
-    if (const auto value = text::parseNumber(ReadSetting(kConst, key)))
-        field = *value;
-}
-
 int loadIndex(const QString& key, int count) {
     const qint64 index = ReadSettingNumber(kConst, key) / 10000;
     return index >= 0 && index < count ? static_cast<int>(index) : 0;
 }
-
-qint64 fixedPoint(double value) { return std::llround(value * 10000.0); }
 
 bool sameFolder(const QString& a, const QString& b) {
     return withoutTrailingSlash(a).compare(withoutTrailingSlash(b), Qt::CaseInsensitive) == 0;
 }
 
 }  // namespace
+
+void AdministrationValues::setConstants(const TaxConstants& k) {
+    bazaC = k.bazaC;
+    impozit = k.impozit;
+    cassp = k.cassp;
+    salarMin = k.salarMin;
+    pretGrau = k.pretGrau;
+}
 
 const QStringList& localityTypes() {
     static const QStringList types = {QStringLiteral("COMUNA"), QStringLiteral("ORASUL"),
@@ -77,22 +79,23 @@ void LoadAdministrationSettings(AdministrationValues& values) {
     values.tipLoc = loadIndex(QStringLiteral("TIPLOC"), localityTypes().size());
     values.judet = loadIndex(QStringLiteral("JUDET"), countyList().size());
     values.comuna = ReadSetting(kConst, QStringLiteral("COMUNA"));
-    loadNumber(QStringLiteral("CASSP"), values.cassp);
-    loadNumber(QStringLiteral("BAZAC"), values.bazaC);
-    loadNumber(QStringLiteral("IMPOZIT"), values.impozit);
-    loadNumber(QStringLiteral("SALARMIN"), values.salarMin);
-    loadNumber(QStringLiteral("PRETGRAU"), values.pretGrau);
+    const int current = QDate::currentDate().year();
+    values.constantsYear = current;
+    const YearConstants y = LoadYearConstants(current);
+    TaxConstants k = values.constants();
+    for (const QString& key : taxConstantKeys())
+        if (!y.from(key).isEmpty())
+            *k.field(key) = y.values.value(key);
+    values.setConstants(k);
 }
 
-void SaveAdministrationSettings(const AdministrationValues& values) {
-    WriteSettingNumber(kConst, QStringLiteral("TIPLOC"), qint64(values.tipLoc) * 10000);
-    WriteSettingNumber(kConst, QStringLiteral("JUDET"), qint64(values.judet) * 10000);
-    WriteSetting(kConst, QStringLiteral("COMUNA"), CleanText(values.comuna));
-    WriteSettingNumber(kConst, QStringLiteral("CASSP"), fixedPoint(values.cassp));
-    WriteSettingNumber(kConst, QStringLiteral("BAZAC"), fixedPoint(values.bazaC));
-    WriteSettingNumber(kConst, QStringLiteral("IMPOZIT"), fixedPoint(values.impozit));
-    WriteSettingNumber(kConst, QStringLiteral("SALARMIN"), fixedPoint(values.salarMin));
-    WriteSettingNumber(kConst, QStringLiteral("PRETGRAU"), fixedPoint(values.pretGrau));
+bool SaveAdministrationSettings(const AdministrationValues& values, QString* error) {
+    const int current = QDate::currentDate().year();
+    const int year = values.constantsYear > 0 ? values.constantsYear : current;
+    return WriteSettingNumber(kConst, QStringLiteral("TIPLOC"), qint64(values.tipLoc) * 10000, error) &&
+           WriteSettingNumber(kConst, QStringLiteral("JUDET"), qint64(values.judet) * 10000, error) &&
+           WriteSetting(kConst, QStringLiteral("COMUNA"), CleanText(values.comuna), error) &&
+           SaveYearConstants(year, values.constants(), year == current, error);
 }
 
 bool CheckUnitName(const AdministrationValues& values) {

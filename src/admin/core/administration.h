@@ -4,6 +4,8 @@
 // window shows and edits them; every store and every refusal happens here, so the
 // command line and the tests run the same rules.
 
+#include "startup/core/tax_constants.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -13,11 +15,17 @@ struct AdministrationValues {
     int tipLoc = 0;           // index into localityTypes()
     QString comuna;           // "Denumire Unitate"
     int judet = 0;            // index into countyList()
+    // The calculation constants of the year `constantsYear` (0: the current year), as the
+    // window shows them.
+    int constantsYear = 0;
     double bazaC = 60;        // "Baza de calcul (%)"
     double impozit = 10;      // "Impozit (%)"
     double cassp = 5.5;       // "Procent C.A.S.S. (%)"
     double salarMin = 3300;   // "Salariul minim brut"
     double pretGrau = 1;      // "Pret grau - LEI/Kg"
+
+    TaxConstants constants() const { return {bazaC, impozit, cassp, salarMin, pretGrau}; }
+    void setConstants(const TaxConstants& k);
     QString caleServer = QStringLiteral("-");
     QString caleSalvari = QStringLiteral("-");
 };
@@ -27,12 +35,15 @@ const QStringList& localityTypes();  // "COMUNA", "ORASUL", "MUNICIPIUL"
 // The values of the running program (what the administration window shows).
 AdministrationValues& administration();
 
-// Fills `values` from the settings files; a constant that is missing or not a number
-// keeps the value `values` already holds. Writes the first-start backup folder.
+// Fills `values` from the settings files, the constants those of the current year (its own
+// section, else CONST); a constant that is missing from both or not a number keeps the value
+// `values` already holds. Writes the first-start backup folder.
 void LoadAdministrationSettings(AdministrationValues& values);
 
-// Stores the unit and constant fields (not the password or the folders).
-void SaveAdministrationSettings(const AdministrationValues& values);
+// Stores the unit fields in CONST and the constants in the section of their year (and in
+// CONST too when it is the current year, which an older program reads); not the password
+// or the folders. False with `error` when the settings file cannot be written.
+bool SaveAdministrationSettings(const AdministrationValues& values, QString* error = nullptr);
 
 // The automatic backup folder of a first start: $HOME/Salvari_Tolvan when it exists or
 // can be created, else "-".

@@ -5,8 +5,10 @@
 #include "platform/widgets/problemballoon.h"
 #include "platform/widgets/windowhelpers.h"
 #include "startup/core/counties.h"
+#include "startup/core/interaction.h"
 
 #include <QComboBox>
+#include <QDate>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -17,6 +19,8 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace tolvan {
 namespace {
@@ -45,6 +49,11 @@ NumericField* numberField(const QString& name, int maskInt, int maskZec, int max
     return field;
 }
 
+// Where a shown value comes from: "din CONST2025", "din CONST" or "implicit".
+QString sourceText(const QString& section) {
+    return section.isEmpty() ? QStringLiteral("implicit") : QStringLiteral("din ") + section;
+}
+
 QToolButton* pathButton(const QString& hint, QStyle::StandardPixmap icon, QWidget* parent) {
     auto* button = new QToolButton(parent);
     button->setToolTip(hint);
@@ -59,7 +68,7 @@ AdministrationWindow::AdministrationWindow(QWidget* parent)
                           Qt::WindowCloseButtonHint) {
     setObjectName(QStringLiteral("AdministrationWindow"));
     setWindowTitle(QStringLiteral("Administrare program"));
-    setFixedSize(434, 525);
+    setFixedSize(434, 560);
     auto* layout = new QVBoxLayout(this);
 
     auto* passwordGroup = new QGroupBox(QStringLiteral(" Schimbare parola  "), this);
@@ -102,11 +111,23 @@ AdministrationWindow::AdministrationWindow(QWidget* parent)
     m_cassp = numberField(QStringLiteral("CASSP"), 0, 0, 10, constants);
     m_salarMin = numberField(QStringLiteral("SalarMin"), 6, 0, 6, constants);
     m_pretGrau = numberField(QStringLiteral("PretGrau"), 5, 2, 8, constants);
-    constantsForm->addRow(QStringLiteral("Baza de calcul (%)"), m_bazaC);
-    constantsForm->addRow(QStringLiteral("Impozit (%)"), m_impozit);
-    constantsForm->addRow(QStringLiteral("Procent C.A.S.S. (%)"), m_cassp);
-    constantsForm->addRow(QStringLiteral("Salariul minim brut"), m_salarMin);
-    constantsForm->addRow(QStringLiteral("Pret grau - LEI/Kg"), m_pretGrau);
+    m_year = new QComboBox(constants);
+    m_year->setObjectName(QStringLiteral("AnConstante"));
+    constantsForm->addRow(QStringLiteral("Pentru anul"), m_year);
+    const std::pair<const char*, NumericField*> rows[] = {
+        {"Baza de calcul (%)", m_bazaC},  {"Impozit (%)", m_impozit},
+        {"Procent C.A.S.S. (%)", m_cassp}, {"Salariul minim brut", m_salarMin},
+        {"Pret grau - LEI/Kg", m_pretGrau}};
+    for (const auto& [caption, field] : rows) {
+        auto* source = new QLabel(constants);
+        source->setObjectName(field->objectName() + QStringLiteral("Sursa"));
+        source->setMinimumWidth(source->fontMetrics().horizontalAdvance(QStringLiteral("din CONST0000")));
+        m_sources << source;
+        auto* line = new QHBoxLayout;
+        line->addWidget(field, 1);
+        line->addWidget(source);
+        constantsForm->addRow(QString::fromLatin1(caption), line);
+    }
     layout->addWidget(constants);
     m_lastUnitField = m_pretGrau;
 
@@ -160,12 +181,14 @@ AdministrationWindow::AdministrationWindow(QWidget* parent)
     layout->addLayout(bottom);
 
     for (QWidget* w : std::initializer_list<QWidget*>{m_edit1, m_edit2, m_tipLoc, m_comuna, m_judet,
-                                                      m_bazaC, m_impozit, m_cassp, m_salarMin, m_pretGrau})
+                                                      m_year, m_bazaC, m_impozit, m_cassp, m_salarMin, m_pretGrau})
         w->installEventFilter(this);
 
     connect(m_changePassword, &QPushButton::clicked, this,
             &AdministrationWindow::changePasswordClicked);
     connect(memo, &QPushButton::clicked, this, &AdministrationWindow::saveSettings);
+    connect(m_year, &QComboBox::activated, this,
+            [this](int index) { showYear(m_year->itemData(index).toInt()); });
     connect(cancel, &QPushButton::clicked, this, &AdministrationWindow::reject);
     connect(changeServer, &QToolButton::clicked, this, [this] {
         if (ChangeServerPath(administration())) {
@@ -237,13 +260,24 @@ void AdministrationWindow::showValues() {
     m_tipLoc->setCurrentIndex(v.tipLoc);
     m_comuna->setText(v.comuna);
     m_judet->setCurrentIndex(v.judet);
-    m_bazaC->setText(text::formatShortest(v.bazaC, 4));
-    m_impozit->setText(text::formatShortest(v.impozit, 4));
-    m_cassp->setText(text::formatShortest(v.cassp, 4));
-    m_salarMin->setText(text::formatShortest(v.salarMin, 4));
-    m_pretGrau->setText(text::formatShortest(v.pretGrau, 4));
     m_caleServer->setText(v.caleServer);
     m_caleSalvari->setText(v.caleSalvari);
+    const int current = QDate::currentDate().year();
+    m_year->clear();
+    for (int year : ConstantYears(current))
+        m_year->addItem(QString::number(year), year);
+    showYear(current);
+}
+
+void AdministrationWindow::showYear(int year) {
+    m_year->setCurrentIndex(std::max(0, m_year->findData(year)));
+    const YearConstants y = LoadYearConstants(year);
+    NumericField* fields[] = {m_bazaC, m_impozit, m_cassp, m_salarMin, m_pretGrau};
+    for (int i = 0; i < taxConstantKeys().size(); ++i) {
+        const QString& key = taxConstantKeys().at(i);
+        fields[i]->setText(text::formatShortest(y.values.value(key), 4));
+        m_sources[i]->setText(sourceText(y.from(key)));
+    }
 }
 
 AdministrationWindow::Outcome AdministrationWindow::ShowAdministration() {
@@ -260,6 +294,7 @@ void AdministrationWindow::collectFields(AdministrationValues& values) const {
     values.tipLoc = m_tipLoc->currentIndex();
     values.comuna = m_comuna->text();
     values.judet = m_judet->currentIndex();
+    values.constantsYear = m_year->currentData().toInt();
     values.bazaC = m_bazaC->value();
     values.impozit = m_impozit->value();
     values.cassp = m_cassp->value();
@@ -270,7 +305,11 @@ void AdministrationWindow::collectFields(AdministrationValues& values) const {
 void AdministrationWindow::saveSettings() {
     AdministrationValues& values = administration();
     collectFields(values);
-    SaveAdministrationSettings(values);
+    QString error;
+    if (!SaveAdministrationSettings(values, &error)) {
+        Mesaj(windowTitle(), error, ButtonOk, KindError);
+        return;
+    }
     accept();
 }
 

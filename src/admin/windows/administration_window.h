@@ -29,6 +29,8 @@ public:
 
     // Shows administration() in the fields (after LoadAdministrationSettings).
     void showValues();
+    // Shows the constants of another year, each with the section it comes from.
+    void showYear(int year);
 
     // "Modifica Modelul" / "Refa Modelul initial" of one template file; until set, the
     // template entries are shown disabled.
@@ -51,11 +53,13 @@ private:
     QComboBox* m_tipLoc;
     QLineEdit* m_comuna;
     QComboBox* m_judet;
+    QComboBox* m_year;
     NumericField* m_bazaC;
     NumericField* m_impozit;
     NumericField* m_cassp;
     NumericField* m_salarMin;
     NumericField* m_pretGrau;
+    QList<QLabel*> m_sources;  // beside each constant: the section it comes from
     QToolButton* m_templates;
     QLabel* m_caleServer;
     QLabel* m_caleSalvari;

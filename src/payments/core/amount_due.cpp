@@ -16,12 +16,6 @@ const QString kConst = QStringLiteral("CONST");
 // millionth so RoundWhole meets the half it was meant to meet.
 double settle(double x) { return std::round(x * 1e6) / 1e6; }
 
-void loadNumber(const char* key, double& value) {
-    const auto v = text::parseNumber(ReadSetting(kConst, QLatin1String(key)));
-    if (v && std::isfinite(*v))
-        value = *v;
-}
-
 QString priceKey(DueUnit unit) {
     switch (unit) {
     case DueUnit::Percent: return QStringLiteral("PretDPProc");
@@ -33,14 +27,7 @@ QString priceKey(DueUnit unit) {
 
 }  // namespace
 
-TaxConstants LoadTaxConstants() {
-    TaxConstants k;
-    loadNumber("BAZAC", k.bazaC);
-    loadNumber("IMPOZIT", k.impozit);
-    loadNumber("CASSP", k.cassp);
-    loadNumber("SALARMIN", k.salarMin);
-    return k;
-}
+TaxConstants LoadTaxConstants(qint64 year) { return LoadYearConstants(int(year)).values; }
 
 double ComputeGross(DueUnit unit, double area, double value, double price) {
     double gross = 0;
@@ -52,8 +39,13 @@ double ComputeGross(DueUnit unit, double area, double value, double price) {
     return RoundWhole(settle(gross));
 }
 
-TaxResult ComputeTaxes(double gross, const TaxConstants& k) {
+TaxResult ComputeTaxes(double gross, const TaxConstants& k, bool legalEntity) {
     TaxResult r;
+    if (legalEntity) {
+        r.legalEntity = true;
+        r.net = settle(gross);
+        return r;
+    }
     // Multiplied before dividing, so whole amounts and whole rates give exact results.
     r.base = settle(k.bazaC * gross / 100);
     r.tax = RoundWhole(settle(k.impozit * r.base / 100));
@@ -63,11 +55,25 @@ TaxResult ComputeTaxes(double gross, const TaxConstants& k) {
     return r;
 }
 
-std::optional<QString> ProposedDuePrice(DueUnit unit) {
+QString taxLineLabel(const TaxConstants& k, bool legalEntity) {
+    if (legalEntity)
+        return QStringLiteral("Impozit: nu se retine (persoana juridica)");
+    return QStringLiteral("Impozit = ") + text::formatShortest(k.impozit, 4) + QStringLiteral(" %");
+}
+
+QString contributionLineLabel(const TaxConstants& k, bool legalEntity) {
+    if (legalEntity)
+        return QStringLiteral("C.A.S.S.: nu se retine (persoana juridica)");
+    return QStringLiteral("C.A.S.S. = ") + text::formatShortest(k.cassp, 4) + QStringLiteral(" %");
+}
+
+bool lessorIsLegalEntity(const Contract& c) { return IsLegalEntityCode(c.cnp1); }
+
+std::optional<QString> ProposedDuePrice(DueUnit unit, qint64 year) {
     switch (unit) {
     case DueUnit::Lei: return QStringLiteral("1");
     case DueUnit::FixedPrice: return std::nullopt;
-    case DueUnit::KgPerHa: return ReadSetting(kConst, QStringLiteral("PretGrau"));
+    case DueUnit::KgPerHa: return YearSettingText(int(year), QStringLiteral("PRETGRAU"));
     default: return ReadSetting(kConst, priceKey(unit));
     }
 }
@@ -85,9 +91,15 @@ QString defaultRepresenting(const Contract& c) {
 
 void ChooseDueUnit(AmountDueForm& f, const Contract& c, DueUnit unit) {
     f.unit = unit;
-    if (auto price = ProposedDuePrice(unit))
+    if (auto price = ProposedDuePrice(unit, f.year))
         f.price = *price;
     f.gross = ProposedGross(f, c);
+}
+
+void ChooseDueYear(AmountDueForm& f, const Contract& c, qint64 year) {
+    f.year = year;
+    if (f.unit == DueUnit::KgPerHa)
+        ChooseDueUnit(f, c, DueUnit::KgPerHa);
 }
 
 QString ProposedGross(const AmountDueForm& f, const Contract& c) {
@@ -150,7 +162,7 @@ AmountDueValidation ValidateAmountDue(const AmountDueForm& form, const Contract&
     f.repr = cutToWidth(f.repr, paymentTextWidth(QStringLiteral("DOCJUS")));
 
     const double g = std::round(*gross * 100) / 100;
-    const TaxResult t = ComputeTaxes(g, k);
+    const TaxResult t = ComputeTaxes(g, k, lessorIsLegalEntity(c));
     v.net = t.net;
     v.netText = text::formatShortest(t.net, 2);
 

@@ -7,6 +7,7 @@
 #include "contracts/core/operation.h"
 #include "contracts/core/records.h"
 #include "payments/core/payment_records.h"
+#include "startup/core/tax_constants.h"
 
 #include <QDate>
 #include <QString>
@@ -15,17 +16,8 @@
 
 namespace tolvan {
 
-// Section CONST of the settings file, as the administration stores it.
-struct TaxConstants {
-    double bazaC = 60;       // BAZAC: taxable share of the gross amount, percent
-    double impozit = 10;     // IMPOZIT: income tax rate on the base, percent
-    double cassp = 5.5;      // CASSP: health contribution rate, percent
-    double salarMin = 3300;  // SALARMIN: gross minimum monthly wage, lei
-};
-
-// The constants of the settings file; a key that is missing or not a number keeps its
-// default.
-TaxConstants LoadTaxConstants();
+// The constants of `year` (its own section, else CONST, else the shipped default).
+TaxConstants LoadTaxConstants(qint64 year);
 
 // The gross amount proposed for a contract of `area` hectares and rent `value` in `unit`
 // at `price` lei per unit, rounded to whole lei (RoundWhole).
@@ -36,16 +28,25 @@ struct TaxResult {
     double tax = 0;   // income tax, whole lei
     double cass = 0;  // health contribution: a fixed sum on twelve minimum wages, or 0
     double net = 0;   // what is left to pay, whole lei
+    bool legalEntity = false;  // nothing withheld: the net is the gross
 };
 // Tax and contribution withheld from `gross`: the contribution is due once the base
-// reaches twelve minimum wages (a base exactly at the threshold owes it).
-TaxResult ComputeTaxes(double gross, const TaxConstants& k);
+// reaches twelve minimum wages (a base exactly at the threshold owes it). A legal entity
+// (IsLegalEntityCode) pays its own taxes: nothing is withheld and the net is the gross.
+TaxResult ComputeTaxes(double gross, const TaxConstants& k, bool legalEntity = false);
 
-// The unit price proposed when a unit is chosen: "1" for "LEI"; the wheat price (CONST
-// PretGrau) for "KG/HA"; the last accepted price for "PROCENT", "EURO", "USD" (CONST
-// PretDPProc, PretDPEURO, PretDPUSD); empty when never stored. nullopt for "PRET FIX",
-// which leaves the price as it is.
-std::optional<QString> ProposedDuePrice(DueUnit unit);
+// The labels of the editor's tax lines: "Impozit = 10 %" and "C.A.S.S. = 5.5 %", or, for a
+// legal entity, why nothing is withheld.
+QString taxLineLabel(const TaxConstants& k, bool legalEntity);
+QString contributionLineLabel(const TaxConstants& k, bool legalEntity);
+// The contract's lessor is a legal entity (its code is a fiscal code, not a CNP).
+bool lessorIsLegalEntity(const Contract& c);
+
+// The unit price proposed when a unit is chosen for an amount of `year`: "1" for "LEI"; the
+// wheat price of that year (PRETGRAU of CONST<year>, else of CONST) for "KG/HA"; the last
+// accepted price for "PROCENT", "EURO", "USD" (CONST PretDPProc, PretDPEURO, PretDPUSD);
+// empty when never stored. nullopt for "PRET FIX", which leaves the price as it is.
+std::optional<QString> ProposedDuePrice(DueUnit unit, qint64 year);
 // Remembers the accepted price of "PROCENT", "EURO" or "USD" for the next time; other units
 // store nothing. False (with `error`) when the settings file cannot be written.
 bool RememberDuePrice(DueUnit unit, double price, QString* error = nullptr);
@@ -67,6 +68,9 @@ AmountDueForm NewAmountDueForm(const Contract& c, const QDate& today);
 // The editor's reaction to a unit chosen: the unit's proposed price (kept for "PRET FIX")
 // and the gross amount proposed at that price.
 void ChooseDueUnit(AmountDueForm& form, const Contract& c, DueUnit unit);
+// The editor's reaction to another year: a "KG/HA" amount takes that year's wheat price and
+// the gross amount proposed at it; other units keep their price and gross.
+void ChooseDueYear(AmountDueForm& form, const Contract& c, qint64 year);
 // The gross amount proposed for the form's unit and price text, as its shortest decimal
 // text; the form's gross unchanged when no unit is chosen.
 QString ProposedGross(const AmountDueForm& form, const Contract& c);
@@ -81,7 +85,8 @@ struct AmountDueValidation {
     QString netText;     // the net amount as its shortest decimal text
 };
 
-// The checks of "&Adauga", in the editor's order.
+// The checks of "&Adauga", in the editor's order; `k` are the constants of the form's year.
+// Nothing is withheld from a legal entity.
 AmountDueValidation ValidateAmountDue(const AmountDueForm& form, const Contract& c,
                                       const TaxConstants& k);
 

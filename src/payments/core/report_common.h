@@ -6,23 +6,26 @@
 
 #include "contracts/core/contract_documents.h"
 #include "platform/dbase/database.h"
+#include "startup/core/tax_constants.h"
 
 #include <QDate>
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace tolvan {
 
 class ModelFiller;
 
-// The administration's constants as the reports use them (percentages as typed there).
+// What the reports take from the administration: the unit's county and the calculation
+// constants of each year.
 struct PaymentReportConstants {
-    double bazaC = 60;      // taxable share of the gross amount, %
-    double impozit = 10;    // income tax, % of the base
-    double cassp = 5.5;     // health contribution, % of twelve minimum wages
-    double salarMin = 3300; // monthly minimum wage
-    double pretGrau = 1;    // wheat price, lei/kg
-    QString county;         // the unit's county name
+    QString county;  // the unit's county name
+    // The constants of a year; the settings file's (LoadYearConstants) when not set.
+    std::function<YearConstants(int year)> ofYear;
+
+    YearConstants year(int y) const { return ofYear ? ofYear(y) : LoadYearConstants(y); }
 };
 
 // First entry of every choice list; it adds no condition.

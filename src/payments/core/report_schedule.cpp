@@ -6,6 +6,7 @@
 #include "reports/core/model_filler.h"
 #include "startup/core/appstate.h"
 #include "startup/core/interaction.h"
+#include "startup/core/tax_constants.h"
 
 #include <QFile>
 
@@ -88,8 +89,9 @@ dbase::Result<MemoryRows> LeaseScheduleRows(dbase::Database& db, const PaymentSe
                      {"CNP", K::Text},       {"VALOARE", K::Number}, {"CI", K::Text},
                      {"PRETU", K::Number}});
     ProgressScope progress(QStringLiteral("Fac Borderoul..."), r->rowCount() / 100 + 1);
-    // The wheat price goes into a column of two decimals.
-    const double wheatPrice = roundTo(k.pretGrau, 2);
+    // The constants of the schedule's year; the wheat price goes into a column of two decimals.
+    const TaxConstants year = k.year(s.year).values;
+    const double wheatPrice = roundTo(year.pretGrau, 2);
     for (int i = 0; i < r->rowCount(); ++i) {
         if (i > 0 && i % 100 == 0) {
             progress.step();
@@ -109,8 +111,12 @@ dbase::Result<MemoryRows> LeaseScheduleRows(dbase::Database& db, const PaymentSe
         const QString county = r->value(i, 9).toString();
         const QString card =
             (r->value(i, 12).toString() + QLatin1Char(' ') + r->value(i, 13).toString()).trimmed();
+        // A legal entity pays its own taxes: marked, so nothing is withheld on signing.
+        QString name = r->value(i, 6).toString();
+        if (IsLegalEntityCode(r->value(i, 10).toString()))
+            name += kLegalEntityMark;
         rows.addRow({r->value(i, 0), r->value(i, 1), r->value(i, 2), r->value(i, 3), unit, unit,
-                     area, r->value(i, 6), address, locality, county,
+                     area, name, address, locality, county,
                      joinedAddress(address, locality, county), r->value(i, 10), value, card,
                      price});
     }
@@ -122,6 +128,7 @@ DocumentResult LeaseScheduleReport(dbase::Database& db, const PaymentSelection& 
     auto rows = LeaseScheduleRows(db, s, k);
     if (!rows)
         return DocumentResult::fail(rows.error().text());
+    const TaxConstants year = k.year(s.year).values;
 
     ModelFiller model;
     if (!model.OpenTemplate(appState().dataFolder + QStringLiteral("/BordPLC.xls")))
@@ -129,18 +136,24 @@ DocumentResult LeaseScheduleReport(dbase::Database& db, const PaymentSelection& 
     const bool filled =
         model.ReplaceText(QStringLiteral("#NUME2"), s.lessee) &&
         model.ReplaceText(QStringLiteral("#ANUL"), yearText(s.year)) &&
-        model.ReplaceAmount(QStringLiteral("[BAZAI]"), k.bazaC) &&
-        model.ReplaceAmount(QStringLiteral("[IMP]"), k.impozit) &&
-        model.ReplaceAmount(QStringLiteral("[SALARM]"), 12 * k.salarMin) &&
-        model.ReplaceAmount(QStringLiteral("[CASS]"), k.cassp) && model.FillRows(*rows);
+        model.ReplaceAmount(QStringLiteral("[BAZAI]"), year.bazaC) &&
+        model.ReplaceAmount(QStringLiteral("[IMP]"), year.impozit) &&
+        model.ReplaceAmount(QStringLiteral("[SALARM]"), 12 * year.salarMin) &&
+        model.ReplaceAmount(QStringLiteral("[CASS]"), year.cassp) && model.FillRows(*rows);
     if (!filled) {
         const QString error = model.errorString();
         model.Close();
         return DocumentResult::fail(error);
     }
+    bool legalEntities = false;
+    for (int i = 0; i < rows->rowCount() && !legalEntities; ++i)
+        legalEntities = rows->value(i, 7).toString().endsWith(kLegalEntityMark);
     Mesaj(QStringLiteral("Borderou Plati"),
-          QStringLiteral("\rLa Contractele care nu sunt in lei, treceti Pretul unitar!"), ButtonOk,
-          KindInformation);
+          QStringLiteral("\rLa Contractele care nu sunt in lei, treceti Pretul unitar!") +
+              (legalEntities ? QStringLiteral("\rLa persoanele juridice") + kLegalEntityMark +
+                                   QStringLiteral(" nu se retin impozit si C.A.S.S.!")
+                             : QString()),
+          ButtonOk, KindInformation);
     return FinishModelReport(model, out);
 }
 

@@ -37,8 +37,6 @@ QLabel* valueLabel(QWidget* parent, const QString& name) {
     return l;
 }
 
-QString rate(double percent) { return text::formatShortest(percent, 4); }
-
 }  // namespace
 
 AmountDueEditor::AmountDueEditor(QWidget* parent)
@@ -149,6 +147,7 @@ AmountDueEditor::AmountDueEditor(QWidget* parent)
     main->addLayout(buttons);
 
     connect(m_unit, &QComboBox::activated, this, &AmountDueEditor::unitChanged);
+    connect(m_year, &QComboBox::activated, this, &AmountDueEditor::yearChanged);
     connect(m_price, &QLineEdit::textChanged, this, &AmountDueEditor::priceChanged);
     connect(m_gross, &QLineEdit::textChanged, this, &AmountDueEditor::grossChanged);
     connect(m_add, &QPushButton::clicked, this, &AmountDueEditor::addAmountDue);
@@ -159,17 +158,12 @@ bool AmountDueEditor::AskAmountDue(const QString& title, bool isNew) {
     m_accepted = false;
     m_year->setFocus();
     m_header->setText(title);
-    m_constants = LoadTaxConstants();
     m_area->setText(text::formatShortest(m_contract.supraft.value_or(0), 4));
     m_value->setText(text::formatShortest(m_contract.valoare, 4) + QLatin1Char(' ') +
                      m_contract.tipplata);
-    m_taxLabel->setText(QStringLiteral("Impozit = ") + rate(m_constants.impozit) +
-                        QStringLiteral(" %"));
-    m_cassLabel->setText(QStringLiteral("C.A.S.S. = ") + rate(m_constants.cassp) +
-                         QStringLiteral(" %"));
     if (isNew)
         fillNew();
-    grossChanged();
+    loadYearConstants();
     m_locked = false;
     ExecOver(this, OwnerWindow(this));
     return m_accepted;
@@ -189,6 +183,25 @@ void AmountDueEditor::fillNew() {
     m_repr->setText(f.repr);
     m_date->setDate(f.date);
     showUnitPrice();
+}
+
+void AmountDueEditor::loadYearConstants() {
+    m_constants = LoadTaxConstants(m_year->currentData().toLongLong());
+    const bool legal = lessorIsLegalEntity(m_contract);
+    m_taxLabel->setText(taxLineLabel(m_constants, legal));
+    m_cassLabel->setText(contributionLineLabel(m_constants, legal));
+    grossChanged();
+}
+
+void AmountDueEditor::yearChanged() {
+    AmountDueForm f = form();
+    const bool wasLocked = m_locked;
+    m_locked = true;  // the wheat price of the year proposes the gross once, below
+    ChooseDueYear(f, m_contract, f.year);
+    m_price->setText(f.price);
+    m_locked = wasLocked;
+    m_gross->setText(f.gross);
+    loadYearConstants();
 }
 
 void AmountDueEditor::showUnitPrice() {
@@ -230,7 +243,8 @@ void AmountDueEditor::priceChanged() {
 }
 
 void AmountDueEditor::grossChanged() {
-    const TaxResult t = ComputeTaxes(m_gross->value(), m_constants);
+    const TaxResult t =
+        ComputeTaxes(m_gross->value(), m_constants, lessorIsLegalEntity(m_contract));
     m_base->setText(text::formatFixed(t.base, 2));
     m_tax->setText(text::formatFixed(t.tax, 2));
     m_cass->setText(text::formatFixed(t.cass, 2));
@@ -238,7 +252,8 @@ void AmountDueEditor::grossChanged() {
 }
 
 void AmountDueEditor::addAmountDue() {
-    const AmountDueValidation v = ValidateAmountDue(form(), m_contract, m_constants);
+    const AmountDueForm f = form();
+    const AmountDueValidation v = ValidateAmountDue(f, m_contract, LoadTaxConstants(f.year));
     // The checks rewrite the price (its shortest text, "1" for LEI and PRET FIX) and the text.
     m_locked = true;
     m_price->setText(v.form.price);

@@ -39,6 +39,8 @@ public:
     // The fields as they stand, and the handlers of their changes.
     AmountDueForm form() const;
     void unitChanged(int index);
+    // Another year: its constants, and its wheat price for a "KG/HA" amount.
+    void yearChanged();
     void priceChanged();
     void grossChanged();
     void addAmountDue();
@@ -49,6 +51,7 @@ protected:
 private:
     void fillNew();
     void showUnitPrice();
+    void loadYearConstants();
 
     Contract m_contract;
     TaxConstants m_constants;

@@ -27,6 +27,10 @@ QDateEdit* makeDate(QWidget* parent, const QString& name) {
     return d;
 }
 
+const char* const kMonths[] = {"Ianuarie", "Februarie", "Martie",     "Aprilie",
+                              "Mai",      "Iunie",     "Iulie",      "August",
+                              "Septembrie", "Octombrie", "Noiembrie", "Decembrie"};
+
 }  // namespace
 
 PaymentPeriodDialog::PaymentPeriodDialog(QWidget* parent)
@@ -37,6 +41,7 @@ PaymentPeriodDialog::PaymentPeriodDialog(QWidget* parent)
     m_tip = addList(QStringLiteral("Tip Contract"), QStringLiteral("TipContract"));
     m_tipLabel = m_grid->itemAtPosition(2, 0)->widget();
     m_an = addList(QStringLiteral("An aferent"), QStringLiteral("AnAferent"));
+    m_luna = addList(QStringLiteral("O luna"), QStringLiteral("Luna"));
     m_data0 = makeDate(this, QStringLiteral("Data0"));
     m_data1 = makeDate(this, QStringLiteral("Data1"));
     addRow(QStringLiteral("Perioada  de la"), m_data0, m_data1, QStringLiteral("pana la"));
@@ -44,6 +49,19 @@ PaymentPeriodDialog::PaymentPeriodDialog(QWidget* parent)
     const auto period = rememberedPeriod().value_or(std::pair{today, today});
     m_data0->setDate(period.first);
     m_data1->setDate(period.second);
+    m_luna->addItem(kAnyEntry);
+    for (int year : {today.year(), today.year() - 1})
+        for (int month = year == today.year() ? today.month() : 12; month >= 1; --month)
+            m_luna->addItem(QStringLiteral("%1 %2").arg(QLatin1String(kMonths[month - 1])).arg(year),
+                            QDate(year, month, 1));
+    connect(m_luna, &QComboBox::activated, this, [this](int index) {
+        const QDate first = m_luna->itemData(index).toDate();
+        if (!first.isValid())
+            return;
+        const auto [from, to] = MonthPeriod(first.year(), first.month());
+        m_data0->setDate(from);
+        m_data1->setDate(to);
+    });
 }
 
 bool PaymentPeriodDialog::Run(dbase::Database& db, const QString& headerText,

@@ -28,6 +28,9 @@ public:
     QComboBox* lessorList() const { return m_arendator; }
     QComboBox* typeList() const { return m_tip; }
     QComboBox* yearList() const { return m_an; }
+    // "O luna": "* indiferent *", then the months of this year and the last, newest first;
+    // choosing one sets the period to that month.
+    QComboBox* monthList() const { return m_luna; }
     QDateEdit* fromField() const { return m_data0; }
     QDateEdit* toField() const { return m_data1; }
 
@@ -41,6 +44,7 @@ private:
     QComboBox* m_arendator = nullptr;
     QComboBox* m_tip = nullptr;
     QComboBox* m_an = nullptr;
+    QComboBox* m_luna = nullptr;
     QDateEdit* m_data0 = nullptr;
     QDateEdit* m_data1 = nullptr;
     QWidget* m_tipLabel = nullptr;
