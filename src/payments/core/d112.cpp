@@ -208,9 +208,9 @@ std::pair<QString, QString> SplitLessorName(const QString& name) {
     return {reduced.left(blank).trimmed(), reduced.mid(blank + 1).trimmed()};
 }
 
-dbase::Result<Declaration112> Declaration112Lines(dbase::Database& db,
-                                                  const Declaration112Selection& s,
-                                                  const PaymentReportConstants& k) {
+dbase::Result<Declaration112Result> Declaration112Lines(dbase::Database& db,
+                                                        const Declaration112Selection& s,
+                                                        const PaymentReportConstants& k) {
     const auto filter = selectionFilter(s);
     if (!filter)
         return filter.error();
@@ -272,7 +272,7 @@ dbase::Result<Declaration112> Declaration112Lines(dbase::Database& db,
         }
     }
 
-    Declaration112 d;
+    Declaration112Result d;
     ProgressScope progress(QStringLiteral("Creez D112..."), int(lessors.size()) / 100 + 1);
     QHash<int, TaxConstants> constants;
     for (int i = 0; i < lessors.size(); ++i) {

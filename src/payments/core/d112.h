@@ -67,7 +67,7 @@ struct Declaration112Check {
     QString reason;
 };
 
-struct Declaration112 {
+struct Declaration112Result {
     QList<Declaration112Line> lines;
     QList<Declaration112Check> checks;
 };
@@ -82,9 +82,9 @@ struct Declaration112 {
 // the lessor has no amount due of that year, or one that does not recompute to the net it
 // recorded (its constants changed since), BackwardsFromNet of the net paid. Each year with
 // its own constants; a line adds its years up.
-dbase::Result<Declaration112> Declaration112Lines(dbase::Database& db,
-                                                  const Declaration112Selection& s,
-                                                  const PaymentReportConstants& k);
+dbase::Result<Declaration112Result> Declaration112Lines(dbase::Database& db,
+                                                        const Declaration112Selection& s,
+                                                        const PaymentReportConstants& k);
 
 // The lines as the template's markers read them: NUME, PRENUME, CNP, JUD, NET, BRUT, BAZA,
 // CASS, IMPOZIT.
