@@ -9,6 +9,7 @@
 #include "payments/core/d112.h"
 #include "payments/core/payment_operations.h"
 #include "payments/core/report_schedule.h"
+#include "payments/core/report_summary.h"
 #include "platform/text/numbers.h"
 #include "startup/core/helpers.h"
 #include "startup/core/settings.h"
@@ -475,8 +476,8 @@ TEST_F(D112, ProduceParishesAndWhatToCheck) {
     EXPECT_EQ(field(sheet, 9, 'I'), "960");
 }
 
-// The lease schedule of a year takes that year's constants and wheat price, and marks the
-// lessors with a fiscal code.
+// The lease schedule of a year takes that year's constants and wheat price; it, the summary
+// and the list of payments mark the lessors with a fiscal code.
 TEST_F(D112, LeaseScheduleOfAYearWithItsConstants) {
     TaxConstants k2025;
     k2025.salarMin = 3700;
@@ -496,6 +497,22 @@ TEST_F(D112, LeaseScheduleOfAYearWithItsConstants) {
     EXPECT_TRUE(user->lastMessage().text.contains("La persoanele juridice (P.J.) nu se retin"));
     const XlrdBook book = readWithXlrd(r.path);
     EXPECT_EQ(book.value("Bord_Plati!S3"), "44400");  // 12 x 3700
+
+    Contract person = lease(2, "POP ION", 2, {2020, 1, 1}, {2035, 1, 1});
+    person.cnp1 = validCnp(2);
+    putContract(person);
+    pay(1, 1, kPaymentOrder, {2025, 3, 1}, 2025, 1700);
+    pay(2, 2, kPaymentOrder, {2025, 3, 2}, 2025, 940);
+    const DocumentResult summary =
+        PaymentSummaryReport(*db, s, {2025, 12, 31}, out("cenplati.xls"));
+    ASSERT_TRUE(summary.ok()) << summary.error.toStdString();
+    const DocumentResult list = PaymentListReport(*db, {2025, 1, 1}, {2025, 12, 31}, out("lista.xls"));
+    ASSERT_TRUE(list.ok()) << list.error.toStdString();
+    const XlrdBook cen = readWithXlrd(summary.path);
+    const XlrdBook listed = readWithXlrd(list.path);
+    for (const XlrdBook* b : {&cen, &listed})
+        EXPECT_EQ(column(*b, "Numerar", 'B', 7, 8),
+                  QStringList({"PAROHIA SF NICOLAE (P.J.)", "POP ION"}));
 }
 
 TEST_F(D112, CommandLineRefusalsUseTheDialogsWords) {

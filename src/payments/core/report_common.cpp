@@ -4,11 +4,34 @@
 #include "startup/core/appstate.h"
 #include "startup/core/embedded_files.h"
 #include "startup/core/files.h"
+#include "startup/core/tax_constants.h"
 
 #include <QFile>
 #include <QFileInfo>
 
 namespace tolvan {
+
+MemoryRows MarkLegalEntities(const RowSource& rows, const QString& name, const QString& code) {
+    QList<MemoryRows::Column> columns;
+    int nameAt = -1, codeAt = -1;
+    for (int c = 0; c < rows.columnCount(); ++c) {
+        columns.append({rows.columnName(c), rows.columnKind(c)});
+        if (rows.columnName(c).compare(name, Qt::CaseInsensitive) == 0)
+            nameAt = c;
+        if (rows.columnName(c).compare(code, Qt::CaseInsensitive) == 0)
+            codeAt = c;
+    }
+    MemoryRows marked(columns);
+    for (int r = 0; r < rows.rowCount(); ++r) {
+        QVariantList values;
+        for (int c = 0; c < rows.columnCount(); ++c)
+            values << rows.value(r, c);
+        if (nameAt >= 0 && codeAt >= 0 && IsLegalEntityCode(values[codeAt].toString()))
+            values[nameAt] = values[nameAt].toString() + kLegalEntityMark;
+        marked.addRow(values);
+    }
+    return marked;
+}
 
 bool isChosen(const QString& listText) {
     return !listText.trimmed().isEmpty() && listText != kAnyEntry;

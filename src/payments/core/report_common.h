@@ -6,6 +6,7 @@
 
 #include "contracts/core/contract_documents.h"
 #include "platform/dbase/database.h"
+#include "reports/core/rowsource.h"
 #include "startup/core/tax_constants.h"
 
 #include <QDate>
@@ -27,6 +28,14 @@ struct PaymentReportConstants {
 
     YearConstants year(int y) const { return ofYear ? ofYear(y) : LoadYearConstants(y); }
 };
+
+// Added to the name of a lessor with a fiscal code in the payment reports: a legal entity,
+// from which no tax or contribution is withheld.
+inline const QString kLegalEntityMark = QStringLiteral(" (P.J.)");
+
+// `rows` with kLegalEntityMark after the name in column `name` wherever column `code` holds a
+// legal entity's code (IsLegalEntityCode).
+MemoryRows MarkLegalEntities(const RowSource& rows, const QString& name, const QString& code);
 
 // First entry of every choice list; it adds no condition.
 inline const QString kAnyEntry = QStringLiteral("* indiferent *");

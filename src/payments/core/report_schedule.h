@@ -32,10 +32,6 @@ struct PaymentSelection {
 // empty when the range is usable.
 QString checkNumberRange(qint64 from, qint64 to);
 
-// Added to the name of a lessor with a fiscal code in the payment reports: a legal entity,
-// from which no tax or contribution is withheld.
-inline const QString kLegalEntityMark = QStringLiteral(" (P.J.)");
-
 // Rows of "Borderou Plati Arenda", ordered by payment unit, number, secondary number and
 // date: the leases signed on or before 1 June of the year and expiring after 1 January of
 // it, with the address joined, the value multiplied by the area for "KG/HA" and "LEI" and

@@ -24,7 +24,8 @@ struct RemoveFile {
 // In every join of this file Plati2 is read once and each row finds its contract by id
 // (CROSS JOIN keeps that order): the other way round would scan Plati2 once per contract.
 std::pair<QString, QVariantList> PaymentSummaryQuery(int sheet, const PaymentSelection& s) {
-    const QString group = QStringLiteral("A.NUME1, A.NRCON, A.NRCPER, A.DATACON");
+    // CNP1 belongs to the contract: it groups nothing apart, and marks legal entities.
+    const QString group = QStringLiteral("A.NUME1, A.NRCON, A.NRCPER, A.DATACON, A.CNP1");
     QString select;
     QString condition;
     QString extraGroup;
@@ -94,7 +95,9 @@ DocumentResult PaymentSummaryReport(dbase::Database& db, const PaymentSelection&
             return fail(r.error().text());
         model.XCell().setActiveSheet(sheet);
         model.ZeroText = 0;
-        if (!model.ReplaceText(QStringLiteral("#AZI"), heading) || !model.FillRows(QueryRows(*r)))
+        if (!model.ReplaceText(QStringLiteral("#AZI"), heading) ||
+            !model.FillRows(MarkLegalEntities(QueryRows(*r), QStringLiteral("NUME1"),
+                                              QStringLiteral("CNP1"))))
             return fail({});
         progress.step();
     }
@@ -143,7 +146,7 @@ DocumentResult PaymentListReport(dbase::Database& db, const QDate& from, const Q
     for (int sheet = 0; sheet < paymentDocuments().size() && sheet < model.XCell().sheetCount();
          ++sheet) {
         auto r = db.query(
-            QStringLiteral("SELECT A.NUME1, C.LOC1, A.NRCON, A.NRCPER, A.DATACON, B.* "
+            QStringLiteral("SELECT A.NUME1, C.LOC1, A.NRCON, A.NRCPER, A.DATACON, A.CNP1, B.* "
                            "FROM Plati2 B CROSS JOIN Contract A ON A.IDCON = B.IDCON "
                            "LEFT JOIN temp.Parc C ON C.IDCON = A.IDCON "
                            "WHERE B.DATAP BETWEEN ? AND ? AND B.PLATA <> 0 AND B.DOCJUS = ? "
@@ -153,7 +156,9 @@ DocumentResult PaymentListReport(dbase::Database& db, const QDate& from, const Q
             return fail(r.error().text());
         model.XCell().setActiveSheet(sheet);
         model.ZeroText = 0;
-        if (!model.ReplaceText(QStringLiteral("#AZI"), heading) || !model.FillRows(QueryRows(*r)))
+        if (!model.ReplaceText(QStringLiteral("#AZI"), heading) ||
+            !model.FillRows(MarkLegalEntities(QueryRows(*r), QStringLiteral("NUME1"),
+                                              QStringLiteral("CNP1"))))
             return fail({});
         progress.step();
     }
