@@ -29,12 +29,17 @@ struct CliRun {
     QString out, err;
 };
 
-CliRun runCli(const QString& home, const QStringList& args, int killAt = 0) {
+// `failSync` > 0: that fdatasync of the run fails with EIO (the preloaded fail_fdatasync).
+CliRun runCli(const QString& home, const QStringList& args, int killAt = 0, int failSync = 0) {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("TOLVAN_HOME", home);
     env.insert("TOLVAN_CONFIG_HOME", home + "/cfg");
     env.remove("TOLVAN_TEST_KILL_AT_WRITE");
+    if (failSync > 0) {
+        env.insert("LD_PRELOAD", QStringLiteral(FAIL_FDATASYNC));
+        env.insert("TOLVAN_TEST_FAIL_FDATASYNC", QString::number(failSync));
+    }
     // Large changes reach the table files in several steps before their commit.
     env.insert("TOLVAN_TEST_SPILL_BYTES", QString::number(4 << 20));
     if (killAt > 0)
@@ -209,6 +214,48 @@ TEST_F(CrashSafety, EveryRegisterOperationIsWhollyThereOrWhollyAbsent) {
         EXPECT_GE(kills, 3) << op.join(' ').toStdString() << ": too few writes to be a real test";
         if (HasFailure())
             return;
+    }
+}
+
+// A disk that fails a flush: each fdatasync of an operation fails in turn. What the exit status
+// says must be what the tables hold: 0 with the change stored, 1 with nothing of it, never
+// "anulata" for a change that stayed (a retry would duplicate it).
+TEST_F(CrashSafety, AFailedFlushReportsWhatIsStored) {
+    const QList<QStringList> operations = {
+        {"parcel", "add", "2", "SUPRAF=0.75", "PARCNR=10", "TARLANR=5"},
+        {"contract", "change", "1", "OBS=nota", "VALOARE=120", "--yes"},
+        {"contract", "delete", "1", "--yes"},
+    };
+    for (const QStringList& op : operations) {
+        const std::string name = op.join(' ').toStdString();
+        copyTree(base, work);
+        const State before = readState(work);
+        ASSERT_EQ(runCli(work, op).code, 0) << name;
+        const State after = readState(work);
+        int failed = 0;
+        for (int n = 1; n < 100; ++n) {
+            copyTree(base, work);
+            const CliRun r = runCli(work, op, 0, n);
+            const std::string where = name + ", fdatasync " + std::to_string(n) + " failed";
+            if (!r.err.contains(QLatin1String("[fail_fdatasync]"))) {
+                EXPECT_EQ(r.code, 0) << where << ": " << r.err.toStdString();
+                break;
+            }
+            ++failed;
+            ASSERT_FALSE(r.killed) << where;
+            expectSound(work, where);
+            const State now = readState(work);
+            if (r.code == 0) {
+                EXPECT_EQ(now, after) << where << ": success reported, the change is not stored";
+            } else {
+                EXPECT_EQ(now, before) << where << ": failure reported, yet the change is stored\n"
+                                       << r.err.toStdString();
+                EXPECT_FALSE(r.err.isEmpty()) << where;
+            }
+            if (HasFailure())
+                return;
+        }
+        EXPECT_GE(failed, 3) << name << ": too few flushes to be a real test";
     }
 }
 

@@ -341,14 +341,22 @@ Status Journal::commit() {
         m_tables.clear();
         return {};
     }
-    // The commit point: once the journal is empty on disk, the change stays.
+    // The commit point: once the journal is empty, the change stays.
     Status s;
-    if (!journalledTruncate(m_fd, 0) || (m_sync && fdatasync(m_fd) != 0)) {
+    if (!journalledTruncate(m_fd, 0)) {
         s = ioError(path(), -1, QStringLiteral("modificarea nu a putut fi incheiata si a fost anulata"));
         m_commitError = s.error();
         // Undone now, while the locks are ours. Should the journal still hold its entries,
-        // whoever opens the folder next plays them back again, which changes nothing.
+        // whoever opens the folder next plays them back before reading.
         (void)playBack();
+    } else if (m_sync && fdatasync(m_fd) != 0) {
+        // The journal is already empty: every reader sees the change and nothing can undo it,
+        // so it is reported as stored. The tables themselves were flushed before; only the
+        // emptied journal may not have reached the disk.
+        qWarning("%s", qPrintable(ioError(path(), -1,
+                                          QStringLiteral("modificarea a fost salvata, dar discul a "
+                                                         "raportat o eroare; verificati discul"))
+                                      .text()));
     }
     releaseAll();
     return s;
