@@ -59,7 +59,8 @@ int restore(const QString& file, bool yes) {
 }
 
 int list(const QString& file, bool verify) {
-    auto entries = archive::VerifyArchive(file);
+    // verify refuses whatever a restore would refuse; list only needs the entries to be sound.
+    auto entries = verify ? backup::VerifyBackup(file) : archive::VerifyArchive(file);
     if (!entries)
         return failed(QStringLiteral("Salvare deteriorata: "), entries.error());
     qint64 total = 0;

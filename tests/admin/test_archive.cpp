@@ -242,7 +242,8 @@ TEST_F(ArchiveTest, OursReadByAnIndependentReaderAndTheirsRestored) {
     const QString theirs = path("theirs.tlv");
     const QString given = path("given");
     QDir().mkpath(given);
-    ASSERT_TRUE(dbase::Table::create(given + "/Contract.dbf", tableLayout("Contract")->fields));
+    for (const char* table : {"Contract", "Parcele", "Plati2"})
+        ASSERT_TRUE(dbase::Table::create(given + "/" + table + ".dbf", tableLayout(table)->fields));
     writeFile(given + QStringLiteral("/Învoială ştampilă.rtf"), rows(50, 5));
     writeFile(given + "/Tolvan.set", "[INDEX]\r\nIDCON=1\r\n");
     ASSERT_EQ(runPython(kPythonWriter, {theirs, given}), 0);
@@ -309,6 +310,7 @@ TEST_F(ArchiveTest, HostileArchivesAreRefusedAndTheDataFolderStaysAsItWas) {
         writeFile(tlv, h.bytes);
         const bool tableCheck = QByteArray(h.name).startsWith("table");
         EXPECT_EQ(bool(archive::VerifyArchive(tlv)), tableCheck);
+        EXPECT_FALSE(backup::VerifyBackup(tlv)) << "verify refuses what a restore refuses";
         const dbase::Status s = backup::RestoreFolder(tlv, data, path("prog/DataBAK"));
         EXPECT_FALSE(s);
         EXPECT_EQ(folderState(data), before);
@@ -368,6 +370,84 @@ TEST_F(ArchiveTest, RestoreReplacesTheFolderAndKeepsTheOldFilesInDataBak) {
     auto count = (*db)->query("SELECT COUNT(*) FROM Parcele");
     ASSERT_TRUE(count);
     EXPECT_EQ(count->value(0, 0).toInt(), 20);
+}
+
+// An archive that is sound but is not a copy of a register: restore and verify both refuse it.
+TEST_F(ArchiveTest, AnArchiveWithoutTheRegistersTablesIsNotRestored) {
+    makeRegister();
+    const QMap<QString, QByteArray> before = folderState(data);
+    const QByteArray settings = entry("Tolvan.set", "[CONST]\r\nCOMUNA=SAGU\r\n");
+    const QByteArray contract = entry("Contract.dbf", readAll(data + "/Contract.dbf"));
+    const QByteArray parcele = entry("PARCELE.DBF", readAll(data + "/Parcele.dbf"));
+    const QByteArray plati = entry("Plati2.dbf", readAll(data + "/Plati2.dbf"));
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        const char* missing;  // the table named by the refusal; nullptr: restorable
+    } cases[] = {
+        {"only the settings", le32(1) + settings, "Contract.dbf"},
+        {"without Plati2", le32(3) + settings + contract + parcele, "Plati2.dbf"},
+        {"the three tables, names in any case", le32(4) + settings + contract + parcele + plati, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString tlv = path("partial.tlv");
+        writeFile(tlv, c.bytes);
+        ASSERT_TRUE(archive::VerifyArchive(tlv)) << "the format itself is sound";
+        const auto verified = backup::VerifyBackup(tlv);
+        const dbase::Status restored = backup::RestoreFolder(tlv, data, path("prog/DataBAK"));
+        if (!c.missing) {
+            EXPECT_TRUE(verified);
+            EXPECT_TRUE(restored) << restored.error().text().toStdString();
+            continue;
+        }
+        ASSERT_FALSE(verified);
+        EXPECT_TRUE(verified.error().message.contains(QLatin1String(c.missing)))
+            << verified.error().text().toStdString();
+        ASSERT_FALSE(restored);
+        EXPECT_EQ(restored.error().message, verified.error().message);
+        EXPECT_EQ(folderState(data), before);
+    }
+}
+
+// DataBAK is emptied and filled by a restore: when it is a link (to a USB backup folder, say)
+// the restore is refused before anything changes, and a link inside it is removed, never
+// written through.
+TEST_F(ArchiveTest, RestoreNeverDeletesOrWritesThroughALink) {
+    makeRegister();
+    const QString tlv = path("copie.tlv");
+    ASSERT_TRUE(backup::MakeArchive(data, tlv));
+    writeFile(data + "/C12.rtf", "dupa salvare");
+    const QMap<QString, QByteArray> before = folderState(data);
+
+    const QString usb = path("usb");
+    QDir().mkpath(usb);
+    writeFile(usb + "/salvare_veche.tlv", "a user's own backup");
+    writeFile(usb + "/C12.rtf", "a user's own file");
+    const QMap<QString, QByteArray> usbBefore = folderState(usb);
+    const QString bak = path("prog/DataBAK");
+    ASSERT_TRUE(QFile::link(usb, bak));
+    const dbase::Status s = backup::RestoreFolder(tlv, data, bak);
+    ASSERT_FALSE(s);
+    EXPECT_TRUE(s.error().message.contains(QLatin1String("legatura"))) << s.error().text().toStdString();
+    EXPECT_EQ(folderState(usb), usbBefore);
+    EXPECT_EQ(folderState(data), before);
+
+    ScriptedInteraction script;
+    EXPECT_FALSE(RestoreArchive(tlv));
+    EXPECT_TRUE(script.lastMessage().text.contains(QLatin1String("DataBAK")));
+    EXPECT_EQ(folderState(usb), usbBefore);
+
+    // A real DataBAK holding links planted at the names the replaced files will take.
+    ASSERT_TRUE(QFile::remove(bak));
+    QDir().mkpath(bak);
+    ASSERT_TRUE(QFile::link(usb + "/C12.rtf", bak + "/C12.rtf"));
+    ASSERT_TRUE(QFile::link(usb, bak + "/Rapoarte"));
+    ASSERT_TRUE(backup::RestoreFolder(tlv, data, bak));
+    EXPECT_EQ(folderState(usb), usbBefore);
+    EXPECT_FALSE(QFileInfo(bak + "/C12.rtf").isSymLink());
+    EXPECT_EQ(readAll(bak + "/C12.rtf"), QByteArray("dupa salvare"));
+    EXPECT_FALSE(QFileInfo::exists(bak + "/Rapoarte"));
 }
 
 TEST_F(ArchiveTest, AJournalInAnArchiveNeverPlaysBackOverTheRestoredTables) {

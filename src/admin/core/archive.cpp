@@ -196,7 +196,7 @@ public:
     }
     Status open() {
         m_fd = ::open(QFile::encodeName(m_temp).constData(),
-                      O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
+                      O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
         if (m_fd < 0)
             return dbase::ioError(m_target, -1, tr("salvarea nu poate fi creata"));
         return {};
@@ -400,9 +400,14 @@ Result<QList<Entry>> readArchive(const QString& path, const SinkOpener& openSink
                 return opened.error();
             sink = *opened;
         }
-        if (!sink)
-            sink = [](const char*, qint64) { return true; };
-        if (auto s = reader.inflateEntry(entry.name, entry.size, sink); !s)
+        // The head is kept for the checks a restore makes (a table's header against its size).
+        QByteArray& head = entry.head;
+        const EntrySink keepHead = [&head, sink](const char* data, qint64 n) {
+            if (head.size() < kHeadBytes)
+                head.append(data, qsizetype(std::min(n, kHeadBytes - head.size())));
+            return !sink || sink(data, n);
+        };
+        if (auto s = reader.inflateEntry(entry.name, entry.size, keepHead); !s)
             return s.error();
         entries.append(entry);
     }
@@ -592,7 +597,7 @@ Result<QList<Entry>> ExtractArchive(const QString& archive, const QString& folde
         if (!dbase::faultPoint())
             return dbase::ioError(current, -1, tr("fisierul nu poate fi creat"));
         fd = ::open(QFile::encodeName(current).constData(),
-                    O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
+                    O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
         if (fd < 0)
             return dbase::ioError(current, -1, tr("fisierul nu poate fi creat"));
         const int out = fd;

@@ -31,9 +31,13 @@ namespace tolvan::archive {
 
 inline constexpr qint64 kMaxEntrySize = 0x7FFFFFFF;  // sizes are 32-bit signed
 
+// Bytes of an entry's content kept while reading: enough for a table's header.
+inline constexpr qint64 kHeadBytes = 32 + 32 * 256 + 1;
+
 struct Entry {
     QString name;
     qint64 size = 0;
+    QByteArray head;  // the first kHeadBytes of the content (fewer when the file is shorter)
 };
 
 // Called before each entry with its index from 0 and the number of entries.

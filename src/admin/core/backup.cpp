@@ -6,12 +6,14 @@
 #include "platform/dbase/journal.h"
 #include "startup/core/appstate.h"
 #include "startup/core/files.h"
+#include "startup/core/folders.h"
 #include "startup/core/interaction.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
@@ -42,18 +44,25 @@ bool folderIsEmpty(const QString& folder) {
         .isEmpty();
 }
 
-// Each table's header checked against its file, as opening it would: a restore never puts a
-// table the program would refuse in place of one it reads.
-Status checkTables(const QString& folder) {
-    const QDir dir(folder);
-    for (const QFileInfo& info : dir.entryInfoList(QDir::Files | QDir::Hidden)) {
-        if (!isTable(info.fileName()))
+// What a restore asks of an archive's entries: the register's tables, and each table's header
+// agreeing with its size as opening it would, so a restore never puts a table the program would
+// refuse (or no tables at all) in place of the ones it reads.
+Status checkEntries(const QString& archivePath, const QList<archive::Entry>& entries) {
+    if (entries.isEmpty())
+        return Error{archivePath, -1, tr("salvarea nu contine nici un fisier")};
+    for (const QString& table : requiredTableFiles()) {
+        const bool held = std::any_of(entries.begin(), entries.end(), [&](const archive::Entry& e) {
+            return e.name.compare(table, Qt::CaseInsensitive) == 0;
+        });
+        if (!held)
+            return Error{archivePath, -1,
+                         tr("salvarea nu contine tabela ") + table +
+                             tr(" si nu este o copie a datelor; alegeti alta salvare")};
+    }
+    for (const archive::Entry& e : entries) {
+        if (!isTable(e.name))
             continue;
-        QFile file(info.absoluteFilePath());
-        if (!file.open(QIODevice::ReadOnly))
-            return Error{info.fileName(), -1, tr("tabela nu poate fi citita")};
-        const QByteArray head = file.read(dbase::kHeaderSize + dbase::kDescriptorSize * 256 + 1);
-        auto header = dbase::parseHeader(head, info.fileName(), file.size());
+        auto header = dbase::parseHeader(e.head, e.name, e.size);
         if (!header)
             return header.error();
     }
@@ -71,9 +80,13 @@ bool moveFile(const QString& from, const QString& to) {
 // sub-folders of the old data folder stay with the data folder.
 void keepReplacedFiles(const QString& oldData, const QString& dataFolder, const QString& backupFolder) {
     QDir().mkpath(backupFolder);
+    QFile::setPermissions(backupFolder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     QDir bak(backupFolder);
-    for (const QString& name : bak.entryList(QDir::Files | QDir::Hidden | QDir::System))
-        bak.remove(name);
+    // Links go as links (never what they point to), so nothing is written through one.
+    for (const QFileInfo& info :
+         bak.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+        if (info.isSymLink() || !info.isDir())
+            bak.remove(info.fileName());
     const QDir old(oldData);
     for (const QFileInfo& info :
          old.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
@@ -238,6 +251,13 @@ Status RestoreFolder(const QString& archivePath, const QString& dataFolderIn,
     const QString dataFolder = QFileInfo(dataFolderIn).canonicalFilePath();
     if (dataFolder.isEmpty())
         return Error{dataFolderIn, -1, tr("dosarul de date nu exista")};
+    // The replaced files are deleted from and written into DataBAK: through a link that would
+    // be someone else's folder (a USB backup), so a link is refused before anything changes.
+    if (QFileInfo(backupFolder).isSymLink() ||
+        (QFileInfo::exists(backupFolder) && !QFileInfo(backupFolder).isDir()))
+        return Error{backupFolder, -1,
+                     tr("este o legatura sau un fisier, nu un dosar al programului; restaurarea "
+                        "nu scrie prin el. Stergeti-l sau mutati-l si incercati din nou")};
     FinishInterruptedRestore(dataFolder);
     DataFolderLock lock;
     if (auto s = lock.acquire(dataFolder); !s)
@@ -248,10 +268,8 @@ Status RestoreFolder(const QString& archivePath, const QString& dataFolderIn,
         return Error{staging, -1, tr("nu pot scrie pe disc")};
     auto extracted = archive::ExtractArchive(archivePath, staging, {true, true}, progress);
     Status s = extracted.status();
-    if (s && archive::ListedFiles(staging).isEmpty())
-        s = Error{archivePath, -1, tr("salvarea nu contine nici un fisier")};
     if (s)
-        s = checkTables(staging);
+        s = checkEntries(archivePath, *extracted);
     if (!s) {
         DeleteFolder(staging);
         return s;
@@ -264,6 +282,15 @@ Status RestoreFolder(const QString& archivePath, const QString& dataFolderIn,
     }
     keepReplacedFiles(*old, dataFolder, backupFolder);
     return {};
+}
+
+dbase::Result<QList<archive::Entry>> VerifyBackup(const QString& archivePath) {
+    auto entries = archive::VerifyArchive(archivePath);
+    if (!entries)
+        return entries.error();
+    if (auto s = checkEntries(archivePath, *entries); !s)
+        return s.error();
+    return entries;
 }
 
 void FinishInterruptedRestore(const QString& dataFolder) {

@@ -56,9 +56,14 @@ dbase::Status MakeArchive(const QString& dataFolder, const QString& target,
                           const std::function<void()>& onWriting = {});
 
 // The all-or-nothing restore of `archive` over `dataFolder`; the replaced files go to
-// `backupFolder` (its own files deleted first, its sub-folders kept).
+// `backupFolder` (its own files deleted first, its sub-folders kept). A `backupFolder` that is a
+// link or a file refuses the restore before anything changes.
 dbase::Status RestoreFolder(const QString& archive, const QString& dataFolder,
                             const QString& backupFolder, const archive::Progress& progress = {});
+
+// The archive read whole and checked as a restore checks it, without writing anything: every
+// entry sound, the register's tables there, each table's header agreeing with its size.
+dbase::Result<QList<archive::Entry>> VerifyBackup(const QString& archive);
 
 // A restore cut off between its two renames (on file systems that cannot exchange folders)
 // left the old data beside an empty or missing data folder: put it back. Called at start-up

@@ -3,6 +3,7 @@
 #include "startup/core/appstate.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QtGlobal>
@@ -59,11 +60,16 @@ bool initialiseFolders(const QString& programFolder, QString* error) {
     s.tempFolder = s.programFolder + QStringLiteral("/Temp");
     s.windowsFolder = resolveMachineFolder();
     for (const QString& folder : {s.dataFolder, s.tempFolder, s.windowsFolder}) {
+        const bool existed = QFileInfo::exists(folder);
         if (!QDir().mkpath(folder)) {
             if (error)
                 *error = QStringLiteral("Nu pot crea folderul ") + folder;
             return false;
         }
+        // A folder made here holds the register's data: for the user alone. One that exists
+        // keeps the rights its owner gave it (a folder shared on purpose).
+        if (!existed)
+            QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
     return true;
 }
@@ -79,11 +85,17 @@ QString caseBlindPath(const QString& folder, const QString& name) {
     return dir.filePath(name);
 }
 
+const QStringList& requiredTableFiles() {
+    static const QStringList files = {QStringLiteral("Contract.dbf"), QStringLiteral("Parcele.dbf"),
+                                      QStringLiteral("Plati2.dbf")};
+    return files;
+}
+
 bool folderHoldsTables(const QString& folder) {
     if (folder.isEmpty() || !QFileInfo(folder).isDir())
         return false;
-    for (const char* table : {"Contract.dbf", "Parcele.dbf", "Plati2.dbf"})
-        if (!QFileInfo::exists(caseBlindPath(folder, QString::fromLatin1(table))))
+    for (const QString& table : requiredTableFiles())
+        if (!QFileInfo::exists(caseBlindPath(folder, table)))
             return false;
     return true;
 }

@@ -4,6 +4,7 @@
 // machine settings file.
 
 #include <QString>
+#include <QStringList>
 
 namespace tolvan {
 
@@ -26,6 +27,10 @@ QString resolveMachineFolder();
 // Sets the folders of appState() from the program folder and creates Data and Temp.
 // Returns false with an error text when a folder cannot be created.
 bool initialiseFolders(const QString& programFolder, QString* error);
+
+// The tables whose files make a folder a data folder: "Contract.dbf", "Parcele.dbf",
+// "Plati2.dbf".
+const QStringList& requiredTableFiles();
 
 // The table list whose files make a folder a valid data folder.
 bool folderHoldsTables(const QString& folder);
