@@ -203,5 +203,80 @@ TEST_F(CliTest, ATableWithRecordsBeyondItsCountIsReportedAndRepairedOnRequest) {
     EXPECT_EQ(cli({QStringLiteral("data"), QStringLiteral("repair"), QStringLiteral("Nope")}).code, 1);
 }
 
+// A header that counts more records than the file holds is refused on reading, and the refusal
+// names the command that mends it.
+TEST_F(CliTest, ATableCountingMoreRecordsThanItHoldsNamesTheRepair) {
+    ASSERT_EQ(cli({QStringLiteral("data"), QStringLiteral("init")}).code, 0);
+    ASSERT_EQ(cli({QStringLiteral("log"), QStringLiteral("Pornire Tolvan")}).code, 0);
+    QFile f(data + QStringLiteral("/Log.dbf"));
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    f.seek(4);
+    f.write("\x09", 1);
+    f.close();
+    CliRun r = cli({QStringLiteral("sql"), QStringLiteral("SELECT ACTIUNE FROM Log")});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("tolvan-cli data repair Log"))) << r.err.toStdString();
+    r = cli({QStringLiteral("data"), QStringLiteral("repair"), QStringLiteral("Log")});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    r = cli({QStringLiteral("sql"), QStringLiteral("SELECT ACTIUNE FROM Log")});
+    EXPECT_EQ(r.out, QStringLiteral("ACTIUNE\r\nPornire Tolvan\r\n"));
+}
+
+// Repair keeps the records the header covers; a header whose record or header length does not
+// describe its columns would have it write every record shifted. Refused, the file unchanged,
+// no copy left behind; zero padding after the column list is a header some writers make.
+TEST_F(CliTest, RepairRefusesAHeaderWhoseLengthsLie) {
+    ASSERT_EQ(cli({QStringLiteral("data"), QStringLiteral("init")}).code, 0);
+    ASSERT_EQ(cli({QStringLiteral("log"), QStringLiteral("Pornire Tolvan")}).code, 0);
+    ASSERT_EQ(cli({QStringLiteral("log"), QStringLiteral("Inchidere Tolvan")}).code, 0);
+    const QString path = data + QStringLiteral("/Log.dbf");
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray original = f.readAll();
+    f.close();
+    auto u16 = [](const QByteArray& b, int at) { return quint8(b[at]) | (quint8(b[at + 1]) << 8); };
+    const int headerLength = u16(original, 8);
+    const int recordLength = u16(original, 10);
+    auto withLength = [&](int at, int value) {
+        QByteArray b = original;
+        b[at] = char(value & 0xFF);
+        b[at + 1] = char(value >> 8);
+        return b;
+    };
+    // The same table with one zero byte more between the column list and the records.
+    QByteArray padded = withLength(8, headerLength + 1);
+    padded.insert(headerLength, '\0');
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        bool mended;
+    } cases[] = {
+        {"record length one byte too long", withLength(10, recordLength + 1), false},
+        {"record length far too long", withLength(10, recordLength + 40), false},
+        {"header length reaching into the records", withLength(8, headerLength + 3), false},
+        {"header length with zero padding", padded, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(home() + QStringLiteral("/Old")).removeRecursively();
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(c.bytes);
+        f.close();
+        const CliRun r = cli({QStringLiteral("data"), QStringLiteral("repair"), QStringLiteral("Log")});
+        if (c.mended) {
+            EXPECT_EQ(r.code, 0) << r.err.toStdString();
+            const CliRun rows = cli({QStringLiteral("sql"), QStringLiteral("SELECT ACTIUNE FROM Log")});
+            EXPECT_EQ(rows.out, QStringLiteral("ACTIUNE\r\nPornire Tolvan\r\nInchidere Tolvan\r\n"));
+            continue;
+        }
+        EXPECT_EQ(r.code, 1);
+        EXPECT_TRUE(r.err.contains(QStringLiteral("nu poate fi reparata"))) << r.err.toStdString();
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), c.bytes) << "the table is left as it was";
+        f.close();
+        EXPECT_TRUE(QDir(home() + QStringLiteral("/Old")).entryList(QDir::Files).isEmpty());
+    }
+}
+
 }  // namespace
 }  // namespace tolvan::test

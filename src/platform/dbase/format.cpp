@@ -3,6 +3,7 @@
 #include "platform/text/cp1250.h"
 #include "platform/text/numbers.h"
 
+#include <QFileInfo>
 #include <QSet>
 
 #include <cmath>
@@ -250,9 +251,11 @@ Result<Header> parseHeader(const QByteArray& bytes, const QString& file, qint64 
         const qint64 need = h.recordOffset(h.recordCount);
         if (need > fileSize)
             return makeError(file, 4, QStringLiteral("antetul declara %1 inregistrari, dar fisierul "
-                                                     "are doar %2")
+                                                     "are doar %2; reparati tabela cu tolvan-cli "
+                                                     "data repair %3")
                                           .arg(h.recordCount)
-                                          .arg((fileSize - h.headerLength) / h.recordLength));
+                                          .arg((fileSize - h.headerLength) / h.recordLength)
+                                          .arg(QFileInfo(file).completeBaseName()));
     }
     return h;
 }

@@ -113,7 +113,8 @@ Status Table::create(const QString& path, const QList<Field>& fields) {
     const QString tmp = fi.dir().filePath(
         QStringLiteral(".%1.%2.new").arg(fi.fileName()).arg(::getpid()));
     const QByteArray tmpNative = QFile::encodeName(tmp);
-    const int fd = ::open(tmpNative.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
+    // Tables hold personal data (CNPs): readable by the user alone.
+    const int fd = ::open(tmpNative.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0)
         return ioError(path, -1, QStringLiteral("tabela nu poate fi creata"));
     const bool ok = pwriteAll(fd, bytes.constData(), size_t(bytes.size()), 0) && fsync(fd) == 0;
@@ -212,9 +213,11 @@ Result<quint32> Table::recordCount() {
     const quint32 n = readU32(b);
     struct stat st {};
     if (fstat(m_fd, &st) == 0 && m_header.recordOffset(n) > st.st_size)
-        return err(4, QStringLiteral("antetul declara %1 inregistrari, dar fisierul are doar %2")
+        return err(4, QStringLiteral("antetul declara %1 inregistrari, dar fisierul are doar %2; "
+                                     "reparati tabela cu tolvan-cli data repair %3")
                           .arg(n)
-                          .arg((st.st_size - m_header.headerLength) / m_header.recordLength));
+                          .arg((st.st_size - m_header.headerLength) / m_header.recordLength)
+                          .arg(QFileInfo(m_path).completeBaseName()));
     return n;
 }
 
@@ -820,6 +823,26 @@ struct RewriteOptions {
     Header* found = nullptr;
 };
 
+// Repair keeps the records the header covers; it can only find them when the header's record
+// and header lengths describe the columns. A header length past the column list (beyond zero
+// padding) or a record length other than the columns' sum would read every record shifted.
+Status checkRepairable(const Header& h, const QByteArray& head, const QString& path) {
+    const QString refused = QStringLiteral("; tabela nu poate fi reparata: originalul a ramas "
+                                           "neschimbat, restaurati o salvare (tolvan-cli backup restore)");
+    int width = 1;
+    for (const Field& f : h.fields)
+        width += f.width;
+    if (h.recordLength != width)
+        return Error{path, 10, QStringLiteral("lungimea inregistrarii din antet (%1) nu este suma "
+                                              "coloanelor (%2)").arg(h.recordLength).arg(width) + refused};
+    const int columnsEnd = kHeaderSize + kDescriptorSize * int(h.fields.size()) + 1;
+    for (int at = columnsEnd; at < h.headerLength; ++at)
+        if (at >= head.size() || head.at(at) != '\0')
+            return Error{path, 8, QStringLiteral("lungimea antetului (%1) nu se potriveste cu lista "
+                                                 "coloanelor (%2)").arg(h.headerLength).arg(columnsEnd) + refused};
+    return {};
+}
+
 template <class Convert>
 Status rewrite(const QString& path, QList<Field> newFields, bool sameLayout, Convert convert,
                RewriteOptions opt = {}) {
@@ -843,6 +866,9 @@ Status rewrite(const QString& path, QList<Field> newFields, bool sameLayout, Con
         if (!preadAll(ex.fd, all.data(), size_t(all.size()), 0))
             return ioError(path, 0, QStringLiteral("nu se poate citi antetul"));
         h = parseHeader(all, path, -1);
+        if (h)
+            if (auto s = checkRepairable(*h, all, path); !s)
+                return s;
         if (h) {
             const qint64 whole = qMax<qint64>(0, (st.st_size - h->headerLength) / h->recordLength);
             if (opt.found)
@@ -888,7 +914,7 @@ Status rewrite(const QString& path, QList<Field> newFields, bool sameLayout, Con
     const QString tmp = fi.dir().filePath(
         QStringLiteral(".%1.%2.tmp").arg(fi.fileName()).arg(::getpid()));
     const QByteArray tmpNative = QFile::encodeName(tmp);
-    const int fd = ::open(tmpNative.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    const int fd = ::open(tmpNative.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0)
         return ioError(tmp, -1, QStringLiteral("fisierul temporar nu poate fi creat"));
     struct stat st {};
@@ -917,8 +943,11 @@ Status rewrite(const QString& path, QList<Field> newFields, bool sameLayout, Con
 Result<RepairReport> repair(const QString& path, const QString& backupFolder) {
     const QFileInfo fi(path);
     RepairReport report;
+    const bool existed = QFileInfo::exists(backupFolder);
     if (!QDir().mkpath(backupFolder))
         return Error{backupFolder, -1, QStringLiteral("dosarul pentru copia originalului nu poate fi creat")};
+    if (!existed)
+        QFile::setPermissions(backupFolder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     report.backupPath = QDir(backupFolder).filePath(
         QStringLiteral("%1.%2.%3").arg(fi.completeBaseName(),
                                        QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")),
@@ -939,8 +968,10 @@ Result<RepairReport> repair(const QString& path, const QString& backupFolder) {
                            return Status();
                        },
                        opt);
-    if (!s)
+    if (!s) {
+        QFile::remove(report.backupPath);  // nothing changed: the original is still in place
         return s.error();
+    }
     report.declared = found.recordCount;
     report.bytesSetAside = QFileInfo(report.backupPath).size() -
                            (found.headerLength + qint64(report.kept) * found.recordLength);
