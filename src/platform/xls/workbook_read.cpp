@@ -104,10 +104,14 @@ bool Workbook::Impl::load(const QByteArray& bytes)
         return fail(QStringLiteral("not a BIFF8 workbook (Excel 97 or later)"));
     if (!parseGlobals(globalRecs))
         return false;
+    // A sheet lies after the globals: a position inside them (0 above all) would read the
+    // globals' own records as the sheet, which then holds nothing.
+    const Rec& globalsEnd = globalRecs.back();
+    const qint64 sheetsStart = globalsEnd.offset + 4 + globalsEnd.data.size();
     for (Sheet& sheet : sheets) {
         const Rec& bound = globals[sheet.boundRecord];
         const qint64 at = u32(bound.data, 0);
-        if (at + 4 > stream.size() || u16(stream.constData() + at) != kBof)
+        if (at < sheetsStart || at + 4 > stream.size() || u16(stream.constData() + at) != kBof)
             return fail(QStringLiteral("sheet \"%1\": its position %2 in the Workbook stream "
                                        "holds no sheet")
                             .arg(sheet.name)

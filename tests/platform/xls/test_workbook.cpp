@@ -412,6 +412,15 @@ TEST(WorkbookTest, RefusesDamagedInputWithAClearError)
     biff5[4] = 0x00;
     biff5[5] = 0x05;
     QByteArray noEof = stream.left(findRecord(0x000A));
+    // The sheet's position pointing at the globals' own BOF (0) or at their EOF: no sheet there.
+    QByteArray zeroSheetOffset = stream;
+    zeroSheetOffset.replace(findRecord(0x0085) + 4, 4, QByteArray(4, '\0'));
+    QByteArray sheetAtGlobalsEnd = stream;
+    {
+        const quint32 at = quint32(findRecord(0x000A));
+        for (int k = 0; k < 4; ++k)
+            sheetAtGlobalsEnd[findRecord(0x0085) + 4 + k] = char((at >> (8 * k)) & 0xFF);
+    }
 
     struct Case {
         const char* name;
@@ -428,6 +437,8 @@ TEST(WorkbookTest, RefusesDamagedInputWithAClearError)
         {"encrypted workbook", withStream(encrypted), "password"},
         {"not BIFF8", withStream(biff5), "BIFF8"},
         {"globals without end", withStream(noEof), "truncated"},
+        {"sheet at position 0", withStream(zeroSheetOffset), "holds no sheet"},
+        {"sheet at the globals' end", withStream(sheetAtGlobalsEnd), "holds no sheet"},
         {"no Workbook stream", withStream(QByteArray()), ""},
     };
     for (const Case& c : cases) {
