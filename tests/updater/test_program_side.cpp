@@ -226,7 +226,7 @@ TEST_F(ProgramSide, NothingIsWrittenOrStartedWhileAnUpdaterRuns) {
     EXPECT_FALSE(tolvan::SingleInstance::isRunning(key));
 
     // The lock of an updater that crashed names a process that is gone.
-    const QString lockFile = QDir::temp().filePath(key + ".lock");
+    const QString lockFile = tolvan::SingleInstance::lockPath(key);
     ASSERT_TRUE(writeFile(lockFile, "999999999\nActualizare\n" + QSysInfo::machineHostName().toUtf8() + "\n"));
     EXPECT_FALSE(tolvan::SingleInstance::isRunning(key));
     QFile::remove(lockFile);

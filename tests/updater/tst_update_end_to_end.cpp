@@ -89,8 +89,7 @@ private:
         return p;
     }
     QString updaterLock() const {
-        return QDir::temp().filePath(
-            tolvan::SingleInstance::keyFor(m_user, "Actualizare") + ".lock");
+        return tolvan::SingleInstance::lockPath(tolvan::SingleInstance::keyFor(m_user, "Actualizare"));
     }
     // The program went on to its end of start-up: it wrote the updater and started it. The
     // updater is ended here, by the process id its lock names.
@@ -141,7 +140,7 @@ private:
                 ::kill(pid_t(pid.toLongLong()), SIGKILL);
         }
         // The doors of the programs ended here (lock files, sockets).
-        QDir temp = QDir::temp();
+        QDir temp = QFileInfo(tolvan::SingleInstance::lockPath("x")).dir();
         for (const QString& name : temp.entryList({"tolvan-" + m_user + "-*"}, QDir::Files | QDir::System))
             temp.remove(name);
     }

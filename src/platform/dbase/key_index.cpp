@@ -7,6 +7,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -136,15 +137,37 @@ KeyIndex buildKeyIndex(const Field& f, const char* records, quint32 count, int r
     return ix;
 }
 
+namespace {
+
+// The engine's ".index" folder, made for the user alone when missing. A link (or a file) in
+// its place is never followed: false, and the table is read without its index.
+bool ownIndexFolder(const QString& folder, bool create) {
+    struct stat st {};
+    const QByteArray native = QFile::encodeName(folder);
+    if (::lstat(native.constData(), &st) == 0)
+        return S_ISDIR(st.st_mode);
+    return create && errno == ENOENT && ::mkdir(native.constData(), 0700) == 0;
+}
+
+}  // namespace
+
 QString keyIndexPath(const QString& tablePath) {
     const QFileInfo fi(tablePath);
     return fi.absolutePath() + QStringLiteral("/.index/") + fi.fileName() + QStringLiteral(".tix");
 }
 
 std::optional<KeyIndexes> loadKeyIndexes(const QString& tablePath, const TableStamp& stamp) {
-    QFile f(keyIndexPath(tablePath));
-    if (!f.open(QIODevice::ReadOnly))
+    const QString path = keyIndexPath(tablePath);
+    if (!ownIndexFolder(QFileInfo(path).absolutePath(), false))
         return std::nullopt;
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0)
+        return std::nullopt;
+    QFile f;
+    if (!f.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return std::nullopt;
+    }
     const QByteArray bytes = f.readAll();
     if (bytes.size() < 8 || std::memcmp(bytes.constData(), kMagic, 4) != 0)
         return std::nullopt;
@@ -216,11 +239,11 @@ bool saveKeyIndexes(const QString& tablePath, const TableStamp& stamp, const Key
 
     const QString path = keyIndexPath(tablePath);
     const QString folder = QFileInfo(path).absolutePath();
-    if (!QDir().mkpath(folder))
+    if (!ownIndexFolder(folder, true))
         return false;
     const QString tmp = path + QStringLiteral(".%1.tmp").arg(::getpid());
     const QByteArray native = QFile::encodeName(tmp);
-    const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0)
         return false;
     const bool written = journalledWrite(fd, b.constData(), size_t(b.size()), 0);

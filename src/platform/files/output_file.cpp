@@ -110,7 +110,9 @@ bool writeWholeFile(const QString& path, const QByteArray& bytes, QString* error
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
         temp = folder + "/." + QFile::encodeName(info.fileName()) + ".tmp" +
                QByteArray::number(QRandomGenerator::global()->generate(), 16);
-        fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        // What the program writes for a user (contracts, lists, workbooks) names people and
+        // their CNPs: readable by the user alone.
+        fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd < 0 && errno != EEXIST)
             return failErrno(error, path, errno);
     }

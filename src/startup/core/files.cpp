@@ -73,7 +73,11 @@ QString NewWorkFolder(const QString& name) {
             if (!info.isDir() || info.isSymLink() || !DeleteFolder(folder))
                 continue;
         }
-        return QDir().mkpath(folder) ? folder : QString();
+        // Work folders hold copies of the tables: for the user alone.
+        if (!QDir().mkpath(folder))
+            return QString();
+        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        return folder;
     }
     return {};
 }

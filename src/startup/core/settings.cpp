@@ -224,7 +224,7 @@ bool save(const QString& path, const IniLines& ini, QString* error) {
         // own process ids.
         temporary = target + '.' +
                     QByteArray::number(QRandomGenerator::global()->generate64(), 36) + ".tmp";
-        fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
         if (fd < 0 && errno != EEXIST)
             break;
     }
@@ -279,7 +279,9 @@ public:
     explicit FileLock(const QString& path)
         : m_guard(&processLock()), m_path(path + QStringLiteral(".lck")) {
         const QByteArray name = QFile::encodeName(m_path);
-        m_fd = ::open(name.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        // A link planted at the lock's name (even a dangling one) is refused, never followed:
+        // creating through it would make a file wherever it points.
+        m_fd = ::open(name.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
         if (m_fd < 0) {
             m_errno = errno;
             return;

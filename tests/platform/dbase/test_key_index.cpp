@@ -7,13 +7,16 @@
 #include "platform/dbase/table.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 using namespace tolvan::dbase;
 
@@ -172,6 +175,33 @@ TEST_F(KeyIndexTest, EveryWriterLeavesLookupsEqualToAScan) {
     }
     reopen();
     expectIndexesAgreeWithScan("a damaged key file");
+}
+
+// The ".index" folder is the engine's own: made for the user alone, and a link planted in its
+// place (to a folder of someone else's) is neither written through nor read from.
+TEST_F(KeyIndexTest, TheIndexFolderIsNeverReachedThroughALink) {
+    withOtherHandle([](Table& t) {
+        QList<Table::Row> rows;
+        for (int i = 1; i <= 50; ++i)
+            rows.append(row(i, QStringLiteral("NUME %1").arg(i)));
+        ASSERT_TRUE(t.append(rows));
+    });
+    expectIndexesAgreeWithScan("the first reading makes the folder");
+    const QString folder = QFileInfo(keyIndexPath(file())).path();
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(folder).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+    const QString elsewhere = m_dir.filePath(QStringLiteral("elsewhere"));
+    ASSERT_TRUE(QDir().mkpath(elsewhere));
+    ASSERT_TRUE(QFile::link(elsewhere, folder));
+    reopen();
+    expectIndexesAgreeWithScan("the folder is a link");
+    withOtherHandle([](Table& t) { ASSERT_TRUE(t.append({row(500, QStringLiteral("NOU"))})); });
+    expectIndexesAgreeWithScan("a writer with the folder a link");
+    EXPECT_TRUE(QDir(elsewhere).isEmpty()) << "nothing written through the link";
+    EXPECT_TRUE(QFileInfo(folder).isSymLink());
 }
 
 TEST_F(KeyIndexTest, ATransactionSeesItsOwnChangesAndARollbackLeavesNoTrace) {

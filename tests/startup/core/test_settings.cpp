@@ -212,6 +212,24 @@ TEST_F(SettingsTest, UnreadableFileIsNotOverwritten) {
     }
 }
 
+// The lock files beside the settings files are opened without following a link: a dangling
+// link planted at "Tolvan.set.lck" or "VUD.dII.lck" makes the write fail, never creates a file
+// where it points.
+TEST_F(SettingsTest, APlantedLockLinkIsRefusedNotFollowed) {
+    const QString machine = machineSettingsFilePath();
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(machine).path()));
+    for (const QString& settings : {settingsPath(), machine}) {
+        SCOPED_TRACE(settings.toStdString());
+        const QString target = m_dir.path() + "/planted-" + QFileInfo(settings).fileName();
+        ASSERT_TRUE(QFile::link(target, settings + ".lck"));
+        QString error;
+        EXPECT_FALSE(IniFile(settings).write("CONST", "COMUNA", "SAGU", &error));
+        EXPECT_TRUE(error.contains(".lck")) << error.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(target)) << "a file was made through the link";
+        EXPECT_FALSE(QFileInfo::exists(settings));
+    }
+}
+
 TEST_F(SettingsTest, NoDataFolderMeansNoWrite) {
     appState().dataFolder.clear();
     EXPECT_FALSE(WriteSetting("CONST", "JUDET", "1"));
