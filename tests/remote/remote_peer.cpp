@@ -358,6 +358,11 @@ void RemotePeer::acceptHttp() {
                     body = addressFile;
                 }
             } else if (target.startsWith("/sugestii.php")) {
+                const QString query =
+                    text::fromCp1250(QByteArray::fromPercentEncoding(target.mid(target.indexOf('?') + 1)));
+                suggestions << query;
+                if (suggestionArrived)
+                    suggestionArrived(query);
                 body = suggestionAnswer;
             } else {
                 status = "404 Not Found";

@@ -14,6 +14,8 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 
+#include <functional>
+
 namespace tolvan::test {
 
 class RemotePeer : public QObject {
@@ -72,6 +74,10 @@ public:
     QList<QStringList> commands;       // command lines of each exchange
     QList<QList<int>> commandPackets;  // sizes of the data packets of each command stream
     QStringList httpPaths;             // raw request targets
+    // Each suggestion's query, percent-decoded and read as Windows-1250 as the maker's page
+    // reads it; `suggestionArrived` is told of each.
+    QStringList suggestions;
+    std::function<void(const QString&)> suggestionArrived;
     int connections = 0;
     int pingsAnswered = 0;
 

@@ -1,8 +1,9 @@
 // The test peer as a program. Prints "PORTS <tcp> <http>" once listening, then serves until
 // killed or until standard input closes.
 //   remote_peer [--account EMAIL:PASSWORD[:unconfirmed]] [--fault NAME] [--address TEXT]
+// Prints "SUGGESTION <query>" (UTF-8, line breaks as \r \n) for each suggestion the page receives.
 // Faults: stall-identify stall-reply close-mid-command close-mid-reply short-frame huge-frame
-// garbage wrong-attachment-size refuse-offer keep-open no-pong html-address.
+// garbage wrong-attachment-size refuse-offer keep-open no-pong huge-offer html-address.
 
 #include "remote_peer.h"
 
@@ -47,6 +48,13 @@ int main(int argc, char* argv[]) {
             peer.addressFile = value.toLatin1();
         }
     }
+    // Each suggestion as the page reads it, for the test to compare.
+    peer.suggestionArrived = [](const QString& query) {
+        QString line = query;
+        line.replace(QLatin1String("\r"), QLatin1String("\\r")).replace(QLatin1String("\n"), QLatin1String("\\n"));
+        std::printf("SUGGESTION %s\n", line.toUtf8().constData());
+        std::fflush(stdout);
+    };
     if (!peer.start()) {
         std::fprintf(stderr, "remote_peer: cannot listen\n");
         return 1;

@@ -33,6 +33,12 @@ public:
             m_process.kill();
         m_process.waitForFinished(1000);
     }
+    // The next line the peer prints, waiting up to `ms`.
+    QString nextLine(int ms = 10000) {
+        if (!m_process.canReadLine())
+            m_process.waitForReadyRead(ms);
+        return QString::fromUtf8(m_process.readLine()).trimmed();
+    }
     quint16 tcp = 0;
     quint16 http = 0;
 
@@ -146,7 +152,19 @@ TEST_F(RemoteCli, SuggestionSentAndChecked) {
                        "EMAIL=ion@primaria.ro", "TEXT=O sugestie buna"});
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_TRUE(r.out.contains("Mesajul a fost transmis!"));
+    EXPECT_EQ(peer.nextLine(), QStringLiteral("SUGGESTION nume=TOLVAN+:+Ion&comuna=SAGU+/+ARAD"
+                                              "&telefon_fax=0722222777&mail=ion@primaria.ro"
+                                              "&produs=O+sugestie+buna"));
     r = cli({"suggest", "NAME=Io", "PHONE=0722222777", "EMAIL=ion@primaria.ro", "TEXT=O sugestie buna"});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.err.trimmed(), QStringLiteral("Nume incorect!"));
+
+    // Every Romanian letter reaches the page as the Windows-1250 byte it reads.
+    r = cli({"suggest", QStringLiteral("NAME=Ştefan Ţăranu"), QStringLiteral("LOCALITY=Sânmărtin / Bistriţa"),
+             "PHONE=0722222777", "EMAIL=ion@primaria.ro",
+             QStringLiteral("TEXT=ă î â ş ţ ș ț\\nĂ Î Â Ş Ţ Ș Ț")});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(peer.nextLine(), QStringLiteral("SUGGESTION nume=TOLVAN+:+Ştefan+Ţăranu&comuna=SÂNMĂRTIN+/+BISTRIŢA"
+                                              "&telefon_fax=0722222777&mail=ion@primaria.ro"
+                                              "&produs=ă+î+â+ş+ţ+ş+ţ\\r\\nĂ+Î+Â+Ş+Ţ+Ş+Ţ"));
 }

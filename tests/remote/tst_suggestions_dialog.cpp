@@ -30,6 +30,7 @@ private slots:
     void wrongFieldsKeepTheWindowOpen();
     void confirmedSuggestionRemembersTheSender();
     void unconfirmedSuggestionKeepsTheText();
+    void romanianLettersReachThePageIntact();
 
 private:
     bool runWith(const std::function<void()>& steps);
@@ -123,6 +124,26 @@ void SuggestionsDialogTest::confirmedSuggestionRemembersTheSender() {
     QCOMPARE(ReadMachineSetting("mail"), QStringLiteral("ion@primaria.ro"));
     QVERIFY(child<QPlainTextEdit>("produs")->toPlainText().isEmpty());
     QVERIFY(!QFile::exists(appState().programFolder + "/rezultat.txt"));
+}
+
+// The page reads Windows-1250: every Romanian letter arrives as its byte, "ș" and "ț" in the
+// cedilla forms the code page has.
+void SuggestionsDialogTest::romanianLettersReachThePageIntact() {
+    const bool confirmed = runWith([this] {
+        fill(QStringLiteral("Ştefănescu Ţăranu"), "0722222777", "ion@primaria.ro",
+             QStringLiteral("ă î â ş ţ ș ț\nĂ Î Â Ş Ţ Ș Ț"));
+        child<QPushButton>("Trimite")->click();
+    });
+    QVERIFY(confirmed);
+    QCOMPARE(m_peer->suggestions.size(), 1);
+    QCOMPARE(m_peer->suggestions[0],
+             QStringLiteral("nume=TOLVAN+:+Ştefănescu+Ţăranu&comuna=SAGU+/+ARAD"
+                            "&telefon_fax=0722222777&mail=ion@primaria.ro"
+                            "&produs=ă+î+â+ş+ţ+ş+ţ\r\nĂ+Î+Â+Ş+Ţ+Ş+Ţ"));
+    const QString raw = m_peer->httpPaths.value(0);
+    for (const char* byte : {"%BA", "%FE", "%E3", "%EE", "%E2", "%AA", "%DE", "%C3", "%CE", "%C2"})
+        QVERIFY2(raw.contains(QLatin1String(byte)), qPrintable(raw));
+    QVERIFY2(!raw.contains(QLatin1String("%EF%BF%BD")), qPrintable(raw));
 }
 
 void SuggestionsDialogTest::unconfirmedSuggestionKeepsTheText() {

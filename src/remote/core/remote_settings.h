@@ -17,7 +17,8 @@ QString ServiceUrl();
 quint16 BackupPort();
 
 // ServiceUrl() + path ("/sugestii.php"), with `query` appended after "?" as given: its
-// bytes are the Windows-1250 form, and only what a URL cannot carry at all is escaped.
+// bytes are the Windows-1250 form ("ș" and "ț" as their cedilla forms), each byte outside
+// ASCII and each control byte percent-encoded ("ş" as %BA, "ţ" as %FE, "ă" as %E3).
 QUrl ServiceAddress(const QString& path, const QString& query = {});
 
 }  // namespace tolvan
