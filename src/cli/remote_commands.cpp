@@ -1,6 +1,8 @@
 // remote, suggest: the remote backup service and the suggestions page.
 
+#include "admin/core/backup.h"
 #include "cli/command.h"
+#include "platform/files/output_file.h"
 #include "remote/core/remembered_account.h"
 #include "remote/core/remote_commands.h"
 #include "remote/core/remote_exchange.h"
@@ -23,7 +25,8 @@ namespace {
 
 const QString kUsage = QStringLiteral(
     "remote info|list|put ARCHIVE [OBS=TEXT]|get IDSTOC OUT|delete IDSTOC|confirm CODE|sendpass|"
-    "setpass NEW [--email E] [--password P|-]");
+    "setpass - [--email E] [--password P|-] (setpass -: the new password on standard input; "
+    "with --password -, the password is the first line and the new one the second)");
 
 QString passwordFromStdin() {
     QFile in;
@@ -131,6 +134,15 @@ int remote(const QStringList& given) {
             err() << "Nu exista arhiva " << args[0] << Qt::endl;
             return ExitRefused;
         }
+        // Checked as a restore would check it: a copy on the server that cannot be restored
+        // is worse than none, as the user would count on it.
+        if (auto verified = backup::VerifyBackup(args[0]); !verified) {
+            err() << "Salvarea nu a fost transmisa: arhiva nu poate fi restaurata ("
+                  << verified.error().text()
+                  << "). Faceti o salvare noua cu tolvan-cli backup save si transmiteti-o pe aceea."
+                  << Qt::endl;
+            return ExitRefused;
+        }
         const QString upload = temp + u'/' + QString::fromLatin1(kUploadName);
         QFile::remove(upload);
         if (!QFile::copy(args[0], upload)) {
@@ -162,9 +174,17 @@ int remote(const QStringList& given) {
             err() << "Serverul nu a trimis salvarea " << args[0] << Qt::endl;
             return ExitRefused;
         }
-        if (!MoveFileByCopy(fetched, args[1])) {
-            err() << "Nu pot scrie " << args[1] << Qt::endl;
-            QFile::remove(fetched);
+        // Written beside OUT and renamed over it: a link at OUT is replaced, never written
+        // through.
+        QFile in(fetched);
+        QString error;
+        const bool written = in.open(QIODevice::ReadOnly) &&
+                             files::writeWholeFile(args[1], in.readAll(), &error);
+        in.close();
+        QFile::remove(fetched);
+        if (!written) {
+            err() << (error.isEmpty() ? QStringLiteral("Nu pot citi salvarea primita ") + fetched : error)
+                  << Qt::endl;
             return ExitRefused;
         }
         return ExitOk;
@@ -204,7 +224,16 @@ int remote(const QStringList& given) {
         (action == QLatin1String("setpass") && args.size() == 1)) {
         QStringList lines = SendPasswordCommand();
         if (action == QLatin1String("setpass")) {
-            const QString fresh = args[0].trimmed().toUpper();
+            // "-": read from standard input, so the new password is never in the process
+            // list. A password written on the command line still works for old scripts.
+            QString given = args[0];
+            if (given == QLatin1String("-"))
+                given = passwordFromStdin();
+            else
+                err() << "Atentie: parola noua scrisa in linia de comanda se vede in lista "
+                         "proceselor; folositi setpass - si dati parola pe intrarea standard."
+                      << Qt::endl;
+            const QString fresh = given.trimmed().toUpper();
             if (fresh.isEmpty() || fresh.size() > 40)
                 return usageError(QStringLiteral("remote"));
             lines = SetPasswordCommand(fresh);

@@ -220,6 +220,11 @@ void RemotePeer::commandComplete(Connection* c) {
     case Fault::HugeFrame:
         s->write(int32le(qint32(0x80000000u)) + int32le(19) + QByteArray(1000, 'x'));
         return;
+    case Fault::HugeOffer:
+        c->reply = QByteArray(1 << 20, 'x');  // what it starts streaming, were it accepted
+        c->replySent = 0;
+        s->write(frame(2, int32le(0x7FFFFFFF) + "raspuns"));
+        return;
     default:
         break;
     }
@@ -308,8 +313,17 @@ void RemotePeer::sendNextReplyPacket(Connection* c) {
     qint64 size = qMin<qint64>(replyPacketSize, c->reply.size() - c->replySent);
     if (fault == Fault::CloseMidReply)
         size = qMax<qint64>(1, c->reply.size() / 2);
-    c->socket->write(frame(19, c->reply.mid(c->replySent, size)));
+    const QByteArray packet = frame(19, c->reply.mid(c->replySent, size));
     c->replySent += size;
+    if (replyDelayMs > 0) {
+        QPointer<QTcpSocket> later = c->socket;
+        QTimer::singleShot(replyDelayMs, this, [later, packet] {
+            if (later)
+                later->write(packet);
+        });
+        return;
+    }
+    c->socket->write(packet);
 }
 
 QByteArray RemotePeer::stocTable() const {

@@ -34,6 +34,7 @@ public:
         RefuseOffer,          // refuses the command stream (type 4)
         KeepOpen,             // never closes the connection after the reply
         NoPong,               // ignores pings and stalls after the command
+        HugeOffer,            // offers a reply of 2 GB and streams it when accepted
     };
 
     struct Account {
@@ -65,6 +66,7 @@ public:
     QByteArray suggestionAnswer = "<html><body>SUCCES</body></html>";
     int replyPacketSize = 65535;
     int readyDelayMs = 0;              // a slow line: each command packet is asked for this late
+    int replyDelayMs = 0;              // each reply packet is sent this late (a trickling server)
     QList<StoredFile> stored;          // the account's stored backups (one account's worth)
     qint64 nextId = 1000;
 

@@ -31,6 +31,7 @@ int main(int argc, char* argv[]) {
         {"refuse-offer", RemotePeer::Fault::RefuseOffer},
         {"keep-open", RemotePeer::Fault::KeepOpen},
         {"no-pong", RemotePeer::Fault::NoPong},
+        {"huge-offer", RemotePeer::Fault::HugeOffer},
     };
     for (int i = 1; i + 1 < args.size(); i += 2) {
         const QString& value = args[i + 1];

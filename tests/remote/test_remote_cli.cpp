@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -84,11 +85,9 @@ TEST_F(RemoteCli, AccountLifeFromConfirmationToDelete) {
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
 
     const QString archive = m_home.path() + "/14122026_0.tlv";
-    QFile f(archive);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    for (int i = 0; i < 3000; ++i)
-        f.write(QByteArray::number(i * 7919) + '\0');
-    f.close();
+    ASSERT_EQ(cli({"data", "init"}).exitCode, 0);
+    r = cli({"backup", "save", archive});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     r = cli(QStringList{"remote", "put", archive, "OBS=Inainte de plati"} + account());
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_TRUE(r.out.contains("Salvarea a fost memorata pe server."));
@@ -118,7 +117,78 @@ TEST_F(RemoteCli, AccountLifeFromConfirmationToDelete) {
 
     // Nothing of the exchanges is left in the program folder.
     EXPECT_TRUE(QDir(m_home.path()).entryList({"Comanda*", "Primit*", "Down*"}, QDir::Files).isEmpty());
-    EXPECT_TRUE(QDir(m_home.path() + "/Data").entryList(QDir::Files).isEmpty());
+    QStringList temp = QDir(m_home.path() + "/Temp").entryList(QDir::Files);
+    temp.removeAll("Tolvan.jnl");  // the engine's, from reading the list of stored copies
+    EXPECT_TRUE(temp.isEmpty()) << temp.join(' ').toStdString();
+    EXPECT_TRUE(QDir(m_home.path() + "/Data").entryList({"Stoc*", "Comanda*", "Primit*", "Down*", "1000*"},
+                                                        QDir::Files).isEmpty());
+}
+
+// An archive that a restore would refuse is not sent (the server would keep a copy the user
+// counts on and cannot use); a copy fetched to a name that is a link replaces the link and
+// never writes where it points.
+TEST_F(RemoteCli, PutSendsOnlyRestorableArchivesAndGetNeverWritesThroughALink) {
+    PeerProcess peer({"--account", "ion@primaria.ro:PAROLA7"});
+    pointAt(peer);
+    ASSERT_EQ(cli({"data", "init"}).exitCode, 0);
+    const QString good = m_home.path() + "/buna.tlv";
+    ASSERT_EQ(cli({"backup", "save", good}).exitCode, 0);
+
+    const QString damaged = m_home.path() + "/rupta.tlv";
+    QFile::copy(good, damaged);
+    QFile::resize(damaged, QFileInfo(good).size() - 7);
+    const QString notArchive = m_home.path() + "/text.tlv";
+    QFile f(notArchive);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("not an archive at all");
+    f.close();
+    for (const QString& bad : {damaged, notArchive}) {
+        const CliResult r = cli(QStringList{"remote", "put", bad} + account());
+        EXPECT_EQ(r.exitCode, 1) << bad.toStdString();
+        EXPECT_TRUE(r.err.contains("Salvarea nu a fost transmisa")) << r.err.toStdString();
+    }
+    CliResult r = cli(QStringList{"remote", "list"} + account());
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.trimmed().isEmpty()) << "nothing reached the server: " << r.out.toStdString();
+
+    ASSERT_EQ(cli(QStringList{"remote", "put", good} + account()).exitCode, 0);
+    const QString victim = m_home.path() + "/altcineva.txt";
+    QFile v(victim);
+    ASSERT_TRUE(v.open(QIODevice::WriteOnly));
+    v.write("someone else's file");
+    v.close();
+    const QString out = m_home.path() + "/legatura.tlv";
+    ASSERT_TRUE(QFile::link(victim, out));
+    r = cli(QStringList{"remote", "get", "1000", out} + account());
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.err.contains("legatura simbolica")) << r.err.toStdString();
+    EXPECT_EQ(readAll(victim), QByteArray("someone else's file"));
+    QStringList temp = QDir(m_home.path() + "/Temp").entryList(QDir::Files);
+    temp.removeAll("Tolvan.jnl");  // the engine's, from reading the list of stored copies
+    EXPECT_TRUE(temp.isEmpty()) << temp.join(' ').toStdString();
+}
+
+// The new password is read from standard input, so it never shows in the process list.
+TEST_F(RemoteCli, SetPassReadsTheNewPasswordFromStandardInput) {
+    PeerProcess peer({"--account", "ion@primaria.ro:PAROLA7"});
+    pointAt(peer);
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("TOLVAN_HOME", m_home.path());
+    env.insert("TOLVAN_CONFIG_HOME", m_home.path() + "/cfg");
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(TOLVAN_CLI),
+            {"remote", "setpass", "-", "--email", "ion@primaria.ro", "--password", "-"});
+    ASSERT_TRUE(p.waitForStarted());
+    p.write("parola7\nnoua9\n");
+    p.closeWriteChannel();
+    ASSERT_TRUE(p.waitForFinished(60000));
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    EXPECT_FALSE(p.readAllStandardError().contains("linia de comanda"));
+
+    EXPECT_EQ(cli(QStringList{"remote", "info"} + account()).exitCode, 1) << "the old one is refused";
+    const CliResult r = cli({"remote", "info", "--email", "ion@primaria.ro", "--password", "noua9"});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
 }
 
 TEST_F(RemoteCli, BadLineExitsOneWithTheReason) {

@@ -217,6 +217,73 @@ TEST_F(RemoteExchangeTest, BadLinesEndClearlyWithinTheLimits) {
     }
 }
 
+// Servers that keep the line busy for ever or offer more than can be kept: a trickle of one-byte
+// packets, each soon enough to satisfy the waiting limit, is ended by the limit of the whole
+// exchange; an offer of 2 GB is refused before a byte of it is written.
+TEST_F(RemoteExchangeTest, TheWholeExchangeIsBoundedInTimeAndSize) {
+    struct Case {
+        const char* name;
+        RemotePeer::Fault fault;
+        int packetSize;
+        int delayMs;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"one byte at a time", RemotePeer::Fault::None, 1, 150, "a durat prea mult"},
+        {"an offer of 2 GB", RemotePeer::Fault::HugeOffer, 65535, 0, "Nu s-a scris nimic"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RemoteExchange::Limits limits;
+        limits.waitMs = 1500;
+        limits.pingMs = 1000;
+        limits.closeMs = 1000;
+        limits.totalBaseMs = 1500;
+        m_exchange.setLimits(limits);
+        m_peer.fault = c.fault;
+        m_peer.replyPacketSize = c.packetSize;
+        m_peer.replyDelayMs = c.delayMs;
+        const ExchangeOutcome o = run(InfoCommand());
+        EXPECT_FALSE(o.received);
+        EXPECT_TRUE(o.errorText.contains(QLatin1String(c.expected))) << o.errorText.toStdString();
+        EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(' ').toStdString();
+        EXPECT_TRUE(QDir(appState().tempFolder).entryList(QDir::Files).isEmpty());
+    }
+    // The same trickle with room for it: the limit grows with what travels, so a slow line
+    // that keeps going is not cut off.
+    RemoteExchange::Limits roomy;
+    roomy.waitMs = 1500;
+    roomy.pingMs = 1000;
+    roomy.closeMs = 1000;
+    roomy.totalBaseMs = 1500;
+    roomy.minBytesPerSecond = 1;
+    m_exchange.setLimits(roomy);
+    m_peer.fault = RemotePeer::Fault::None;
+    m_peer.replyPacketSize = 4;  // some 18 packets, 150 ms apart: longer than the base limit
+    m_peer.replyDelayMs = 150;
+    const ExchangeOutcome o = run(InfoCommand());
+    EXPECT_TRUE(o.ok()) << o.errorText.toStdString();
+}
+
+// A web server that takes the request for the address and never answers is not a missing
+// internet connection: the user is told the server is silent and to try later.
+TEST_F(RemoteExchangeTest, ASilentAddressServerIsToldApartFromNoInternet) {
+    RemoteExchange::Limits limits;
+    limits.addressMs = 500;
+    m_exchange.setLimits(limits);
+    m_peer.webStalls = true;
+    ExchangeOutcome o = run(InfoCommand());
+    EXPECT_FALSE(o.received);
+    EXPECT_TRUE(o.errorText.startsWith("Serverul Tolvan nu raspunde")) << o.errorText.toStdString();
+    EXPECT_TRUE(o.errorText.contains("Incercati mai tarziu")) << o.errorText.toStdString();
+    EXPECT_TRUE(leftovers().isEmpty());
+
+    m_peer.webStalls = false;
+    m_peer.addressAsErrorPage = true;
+    o = run(InfoCommand());
+    EXPECT_EQ(o.errorText, QStringLiteral("Nu aveti internet!"));
+}
+
 TEST_F(RemoteExchangeTest, DamagedReplyAndServerThatKeepsTheLine) {
     m_peer.fault = RemotePeer::Fault::WrongAttachmentSize;
     QFile::copy(makeArchive(1000), appState().tempFolder + "/keep.txt");

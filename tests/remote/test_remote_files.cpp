@@ -254,14 +254,19 @@ TEST(ServerAddress, SevenToTwentyCharacters) {
         QString expected;
     };
     const Case cases[] = {
+        // Each line counts with its line break: 18 characters of text at most, 5 at least.
         {"seven characters", "1.2.3.4", "1.2.3.4"},
         {"with a line break and blanks", "  10.0.0.1\r\n", "10.0.0.1"},
         {"a host name", "backup.tolvan.ro", "backup.tolvan.ro"},
-        {"twenty characters", "abcdefghij.tolvan.ro", "abcdefghij.tolvan.ro"},
+        {"eighteen characters", "abcdefgh.tolvan.ro", "abcdefgh.tolvan.ro"},
+        {"nineteen characters", "abcdefghi.tolvan.ro", ""},
+        {"twenty characters", "abcdefghij.tolvan.ro", ""},
         {"empty", "", ""},
-        {"six characters", "1.2.34", ""},
+        {"six characters", "tol.ro", "tol.ro"},
+        {"five characters", "t.com", "t.com"},
+        {"four characters", "t.ro", ""},
         {"twenty-one characters", "abcdefghijk.tolvan.ro", ""},
-        {"two lines counted with their break", "1.2.3.4\r\n5.6.7.8.9.10", ""},
+        {"two lines counted with their breaks", "1.2.3.4\r\n5.6.7.89", ""},
         {"two short lines: the first", "1.2.3.4\r\nx", "1.2.3.4"},
         {"an error page", "<html><body>404 Not Found</body></html>", ""},
         {"a short error page", "<b>404</b>", ""},
@@ -295,6 +300,12 @@ TEST_F(RemoteFiles, RememberedAccountNeverInTheClear) {
     EXPECT_TRUE(UnprotectSecret("SB1:AAAA").isEmpty());
     // The old decimal form is still read.
     EXPECT_EQ(UnprotectSecret(EncodeDecimal("VECHE")), QStringLiteral("VECHE"));
+    // A remembered password in the old decimal form is sealed the first time it is used.
+    IniFile(settingsFilePath()).write("CONST", "PS", EncodeDecimal("VECHE"));
+    EXPECT_EQ(LoadRememberedAccount().password, QStringLiteral("VECHE"));
+    EXPECT_TRUE(ReadSetting("CONST", "PS").startsWith("SB1:")) << ReadSetting("CONST", "PS").toStdString();
+    EXPECT_FALSE(readAll(settingsFilePath()).contains(EncodeDecimal("VECHE").toLatin1()));
+    EXPECT_EQ(LoadRememberedAccount().password, QStringLiteral("VECHE"));
 
     ASSERT_TRUE(StoreRememberedAccount(false, {}, {}));
     const RememberedAccount forgotten = LoadRememberedAccount();

@@ -41,6 +41,7 @@ int DownloadToFile(const QUrl& url, const QString& localFile, int timeoutMs,
     QTimer limit;
     limit.setSingleShot(true);
     bool failed = false;
+    bool timedOut = false;
     qint64 written = 0;
     auto writeBlock = [&] {
         while (reply->bytesAvailable() > 0 && !failed) {
@@ -56,6 +57,7 @@ int DownloadToFile(const QUrl& url, const QString& localFile, int timeoutMs,
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
     QObject::connect(&limit, &QTimer::timeout, &loop, [&] {
         failed = true;
+        timedOut = true;
         reply->abort();
     });
     limit.start(timeoutMs);
@@ -85,7 +87,7 @@ int DownloadToFile(const QUrl& url, const QString& localFile, int timeoutMs,
     file.close();
     if (transferFailed) {
         file.remove();
-        return DownloadNoConnection;
+        return timedOut ? DownloadTimedOut : DownloadNoConnection;
     }
     return DownloadDone;
 }

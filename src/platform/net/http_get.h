@@ -14,7 +14,8 @@ namespace tolvan::net {
 enum DownloadResult : int {
     DownloadDone = 0,        // the body is in the file
     DownloadNoFile = 1,      // the local file could not be created
-    DownloadNoConnection = 2 // the URL could not be fetched (no network, refused, too slow)
+    DownloadNoConnection = 2, // the URL could not be fetched (no network, refused, too large)
+    DownloadTimedOut = 3      // the server did not send the whole answer within the limit
 };
 
 // A download that takes longer than this, or sends more than kMaxDownloadBytes, is given up

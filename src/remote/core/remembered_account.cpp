@@ -139,7 +139,15 @@ RememberedAccount LoadRememberedAccount() {
     account.remembered = ReadSetting(kConst, QStringLiteral("MEMOPASS")) == QLatin1String("DA");
     if (account.remembered) {
         account.email = DecodeDecimal(ReadSetting(kConst, QStringLiteral("EM")));
-        account.password = UnprotectSecret(ReadSetting(kConst, QStringLiteral("PS")));
+        const QString stored = ReadSetting(kConst, QStringLiteral("PS"));
+        account.password = UnprotectSecret(stored);
+        // The old decimal form is readable by anyone who reads the file: sealed at its first
+        // use. Should sealing fail (no key), the old value stays and still works.
+        if (!account.password.isEmpty() && !stored.startsWith(kSealedPrefix)) {
+            const QString sealed = ProtectSecret(account.password);
+            if (!sealed.isEmpty())
+                IniFile(settingsFilePath()).write(kConst, QStringLiteral("PS"), sealed);
+        }
     }
     return account;
 }

@@ -10,11 +10,22 @@
 #include <QEventLoop>
 #include <QFileInfo>
 
+#include <climits>
+#include <sys/statvfs.h>
+
 namespace tolvan {
 
 namespace {
 
 const QString kTransmissionError = QStringLiteral("Eroare la transmisie.");
+
+// Bytes free for this user in `folder`; -1 when unknown.
+qint64 freeDiskSpace(const QString& folder) {
+    struct statvfs st {};
+    if (statvfs(QFile::encodeName(folder).constData(), &st) != 0)
+        return -1;
+    return qint64(st.f_bavail) * qint64(st.f_frsize);
+}
 
 QString padded(QString text, int width) {
     if (text.size() < width)
@@ -48,6 +59,8 @@ QByteArray OfferPayload(qint64 size) {
 RemoteExchange::RemoteExchange(QObject* parent) : QObject(parent) {
     m_waitTimer.setSingleShot(true);
     m_closeTimer.setSingleShot(true);
+    m_totalTimer.setSingleShot(true);
+    connect(&m_totalTimer, &QTimer::timeout, this, &RemoteExchange::totalLimitReached);
     connect(&m_waitTimer, &QTimer::timeout, this, &RemoteExchange::waitingLimitReached);
     connect(&m_pingTimer, &QTimer::timeout, this, &RemoteExchange::pingTick);
     connect(&m_closeTimer, &QTimer::timeout, this, [this] {
@@ -133,10 +146,13 @@ void RemoteExchange::setState(State state) {
 
 bool RemoteExchange::RunExchange() {
     m_errorText.clear();
+    m_limitText.clear();
     m_abortRequested = false;
     m_replyComplete = false;
     m_replyFile.clear();
     m_running = true;
+    m_totalTimer.start(m_limits.totalBaseMs);
+    extendTotalLimit(QFileInfo(m_commandFile).size());
     progress(QStringLiteral("Verific conexiunea..."), 0, 100);
     if (!QFileInfo::exists(m_commandFile)) {
         m_errorText = QStringLiteral("Lipseste fisierul de comanda.");
@@ -159,6 +175,9 @@ bool RemoteExchange::RunExchange() {
     m_waitTimer.stop();
     m_pingTimer.stop();
     m_closeTimer.stop();
+    m_totalTimer.stop();
+    if (!m_limitText.isEmpty())
+        m_errorText = m_limitText;
     if (m_socket) {
         m_socket->close();
         m_socket->deleteLater();
@@ -181,11 +200,21 @@ bool RemoteExchange::RunExchange() {
 }
 
 bool RemoteExchange::connectToServer() {
-    const QString host = m_addressSource
-                             ? m_addressSource()
-                             : FetchServerAddress([this] { return m_abortRequested; });
+    bool silent = false;
+    const QString host =
+        m_addressSource ? m_addressSource()
+                        : FetchServerAddress([this] { return m_abortRequested; }, &silent,
+                                             m_limits.addressMs);
     if (m_abortRequested) {
         m_errorText = QStringLiteral("Oprire fortata.");
+        return false;
+    }
+    if (host.isEmpty() && silent) {
+        // The line works (the request was taken); the maker's server did not answer.
+        m_errorText = QStringLiteral("Serverul Tolvan nu raspunde: a primit cererea, dar nu a "
+                                     "trimis adresa serverului de salvari in %1 secunde. "
+                                     "Incercati mai tarziu.")
+                          .arg(m_limits.addressMs / 1000);
         return false;
     }
     if (host.isEmpty()) {
@@ -296,6 +325,20 @@ void RemoteExchange::replyOffered(const QByteArray& payload) {
         connectionLost();
         return;
     }
+    // Checked before the reply file exists: an offer too large for the limit or the disk
+    // writes nothing at all.
+    const qint64 space = freeDiskSpace(QFileInfo(m_replyFile).absolutePath());
+    if (*size > m_limits.maxReplyBytes || (space >= 0 && *size > space)) {
+        const auto mb = [](qint64 bytes) { return QString::number((bytes + (1 << 20) - 1) >> 20); };
+        m_limitText = QStringLiteral("Serverul a vrut sa trimita %1 MB, mai mult decat se poate primi "
+                                     "(cel mult %2 MB; liberi pe disc %3 MB). Nu s-a scris nimic. "
+                                     "Faceti loc pe disc sau incercati mai tarziu.")
+                          .arg(mb(*size), mb(m_limits.maxReplyBytes), space >= 0 ? mb(space) : QStringLiteral("?"));
+        m_socket->send(FrameRefused);
+        connectionLost();
+        return;
+    }
+    extendTotalLimit(*size);
     m_reply.setFileName(m_replyFile);
     if (!m_reply.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
         !m_reply.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
@@ -360,6 +403,22 @@ void RemoteExchange::waitingLimitReached() {
     m_errorText = QStringLiteral("Serverul nu raspunde!");
     m_abortRequested = true;
     connectionLost();
+}
+
+void RemoteExchange::totalLimitReached() {
+    m_limitText = QStringLiteral("Schimbul cu serverul a durat prea mult (peste %1 secunde) si a "
+                                 "fost oprit. Incercati mai tarziu.")
+                      .arg(m_limits.totalBaseMs / 1000);
+    m_abortRequested = true;
+    connectionLost();
+}
+
+// More time for `bytes` still to travel, at the slowest rate that counts as a working line.
+void RemoteExchange::extendTotalLimit(qint64 bytes) {
+    if (!m_totalTimer.isActive() || bytes <= 0)
+        return;
+    const qint64 extra = bytes * 1000 / qMax(1, m_limits.minBytesPerSecond);
+    m_totalTimer.start(int(qMin<qint64>(m_totalTimer.remainingTime() + extra, INT_MAX)));
 }
 
 void RemoteExchange::pingTick() {

@@ -81,6 +81,15 @@ public:
         int pingMs = 30000;
         // Once the reply is complete, how long the server may take to close.
         int closeMs = 5000;
+        // The whole exchange, however busy the server keeps the line: this much, plus the
+        // time the command and the reply take at the slowest rate still counted as working.
+        int totalBaseMs = 120000;
+        // The download of the server's address from the maker's web site.
+        int addressMs = 30000;
+        int minBytesPerSecond = 4096;
+        // The largest reply taken (a stored archive with its list); a larger offer, or one
+        // the disk cannot hold, is refused before anything is written.
+        qint64 maxReplyBytes = qint64(512) << 20;
     };
 
     explicit RemoteExchange(QObject* parent = nullptr);
@@ -128,6 +137,8 @@ private:
     void replyPacket(const QByteArray& payload);
     void connectionLost();
     void waitingLimitReached();
+    void totalLimitReached();
+    void extendTotalLimit(qint64 bytes);
     void pingTick();
     void setState(State state);
     void progress(const QString& text, qint64 position, qint64 maximum);
@@ -161,6 +172,8 @@ private:
     QTimer m_waitTimer;
     QTimer m_pingTimer;
     QTimer m_closeTimer;
+    QTimer m_totalTimer;
+    QString m_limitText;  // set when a limit of the whole exchange ended it: the user's text
     QEventLoop* m_loop = nullptr;
 };
 

@@ -18,20 +18,26 @@ QString ParseServerAddress(const QByteArray& body) {
     if (!lines.isEmpty() && lines.last().isEmpty())
         lines.removeLast();
     const QString joined = lines.join(QStringLiteral("\r\n")).trimmed();
-    if (joined.size() < 7 || joined.size() > 20)
+    // Each line is counted with its line break, the last one too.
+    const qsizetype counted = joined.size() + 2 * joined.split(QStringLiteral("\r\n")).size();
+    if (joined.isEmpty() || counted < 7 || counted > 20)
         return {};
     const QString first = joined.section(QStringLiteral("\r\n"), 0, 0).trimmed();
     static const QRegularExpression host(QStringLiteral("^[A-Za-z0-9.:\\-\\[\\]]+$"));
     return host.match(first).hasMatch() ? first : QString();
 }
 
-QString FetchServerAddress(const std::function<bool()>& cancelled) {
+QString FetchServerAddress(const std::function<bool()>& cancelled, bool* silent, int timeoutMs) {
+    if (silent)
+        *silent = false;
     const QString file = FreeNumberedFileName(QStringLiteral("Down"), QStringLiteral(".txt"));
     if (file.isEmpty())
         return {};
     const int result = net::DownloadToFile(ServiceAddress(QStringLiteral("/demo/BackUpS/adr.txt")),
-                                           file, net::kDownloadTimeoutMs, cancelled);
+                                           file, timeoutMs, cancelled);
     if (result != net::DownloadDone) {
+        if (silent)
+            *silent = result == net::DownloadTimedOut;
         QFile::remove(file);
         return {};
     }
