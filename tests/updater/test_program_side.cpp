@@ -17,10 +17,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QSysInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 #include <sodium.h>
 
 #include <sys/stat.h>
@@ -62,6 +65,8 @@ protected:
         m_bundle = m_folder + "/UpTolvan";
         ASSERT_TRUE(tolvan::WriteMachineSetting("UpdateKey", QString::fromLatin1(m_maker.pub.toBase64())));
         qputenv("XDG_CACHE_HOME", m_dir.filePath("cache").toLocal8Bit());
+        m_installer = bundleOf(m_dir.path(), "1.0152");
+        ASSERT_FALSE(m_installer.isEmpty());
     }
 
     void placeBundle(const QByteArray& bytes, const QByteArray& secret) {
@@ -83,7 +88,7 @@ protected:
     KeyPair m_maker = makeKeyPair();
     QString m_folder, m_bundle;
     QList<Started> m_started;
-    const QByteArray m_installer = "#!/bin/sh\necho installing\n" + QByteArray(5000, '#') + "\n";
+    QByteArray m_installer;  // signed bundles of a newer version than the running one
 };
 
 TEST_F(ProgramSide, AVerifiedInstallerRunsExactlyOnce) {
@@ -160,6 +165,59 @@ TEST_F(ProgramSide, AnInstallerThatDoesNotVerifyIsDeletedAndNeverRun) {
         EXPECT_FALSE(QFile::exists(m_bundle));
         EXPECT_FALSE(QFile::exists(m_bundle + ".sig"));
     }
+}
+
+// A bundle the maker signed is still refused when it would go back to an older version (or
+// install the same one again), or when the installer would put a link, a folder or a path in
+// place of a program file.
+TEST_F(ProgramSide, ASignedBundleThatIsNotNewerOrHoldsALinkIsNeverRun) {
+    ASSERT_EQ(tolvan::programVersionText(), QStringLiteral("1.0151"));
+    const QString scratch = m_dir.path();
+    auto files = [](const QString& stage) {
+        writeFile(stage + "/MANIFEST", "CTolvan\nVERSION\n");
+        writeFile(stage + "/VERSION", "1.0152\n");
+    };
+    const struct {
+        const char* name;
+        QByteArray bundle;
+        const char* reason;
+    } cases[] = {
+        {"an older version", bundleOf(scratch, "1.0150"), "versiunea 1.0150"},
+        {"the same version", bundleOf(scratch, "1.0151"), "versiunea 1.0151"},
+        {"no version", makeBundle(scratch, [](const QString& stage) {
+             writeFile(stage + "/CTolvan", "x");
+         }, {"CTolvan"}), "ce versiune"},
+        {"a program file that is a link", makeBundle(scratch, [&](const QString& stage) {
+             files(stage);
+             QFile::link("/etc/passwd", stage + "/CTolvan");
+         }, {"MANIFEST", "CTolvan", "VERSION"}), "CTolvan"},
+        {"a folder", makeBundle(scratch, [&](const QString& stage) {
+             files(stage);
+             QDir().mkpath(stage + "/Data");
+             writeFile(stage + "/Data/Contract.dbf", "x");
+         }, {"MANIFEST", "Data", "VERSION"}), "Data"},
+        {"a name with a folder", makeBundle(scratch, [&](const QString& stage) {
+             files(stage);
+             QDir().mkpath(stage + "/Data");
+             writeFile(stage + "/Data/Contract.dbf", "x");
+         }, {"MANIFEST", "Data/Contract.dbf", "VERSION"}), "Data/Contract.dbf"},
+        {"a payload that is not gzip", m_installer.left(4096) + QByteArray(3000, 'z'), "deteriorat"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(tolvan::WriteSetting("Server", "UpGradeOn", "0"));
+        placeBundle(c.bundle, m_maker.secret);
+        QString reason;
+        EXPECT_EQ(HandOverToInstaller(m_folder, m_folder + "/CTolvan", recorder(), &reason),
+                  HandOver::Refused);
+        EXPECT_TRUE(reason.contains(QLatin1String(c.reason))) << reason.toStdString();
+        EXPECT_TRUE(m_started.isEmpty());
+        EXPECT_EQ(flag(), "0");
+        EXPECT_FALSE(QFile::exists(m_bundle));
+        EXPECT_FALSE(QFile::exists(m_bundle + ".sig"));
+    }
+    placeBundle(m_installer, m_maker.secret);
+    EXPECT_EQ(handOver(), HandOver::Started) << "a newer plain bundle still runs";
 }
 
 TEST_F(ProgramSide, AnInstallerThatCannotStartIsNotTriedAgain) {

@@ -9,6 +9,9 @@
 #include "updater/windows/new_version_dialog.h"
 #include "updater/windows/update_progress_window.h"
 #include "updater/windows/updater_controller.h"
+#include "startup/core/appstate.h"
+#include "startup/core/settings.h"
+#include "updater/core/bundle_signature.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -21,6 +24,8 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sodium.h>
 
 using namespace tolvan::updater;
 using tolvan::test::HttpPeer;
@@ -42,6 +47,7 @@ private:
     HttpPeer* m_peer = nullptr;
     QString m_self;
     QByteArray m_installer;
+    QByteArray m_signature;
 
     QString path(const QString& name) const { return m_dir->filePath(name); }
     QStringList files() const {
@@ -62,9 +68,21 @@ private slots:
         m_peer = new HttpPeer;
         m_self = path("RaVizer");
         QVERIFY(writeFile(m_self, "the updater"));
-        m_installer = "#!/bin/sh\n" + QByteArray(15000, 'i');
+        // The maker's key in the machine settings, and a bundle of a newer version signed
+        // with it, made outside the updater's folder.
+        tolvan::appState().windowsFolder = m_dir->filePath("cfg/settings");
+        QVERIFY(QDir().mkpath(tolvan::appState().windowsFolder));
+        QVERIFY(sodium_init() >= 0);
+        QByteArray secret(crypto_sign_SECRETKEYBYTES, '\0'), pub(crypto_sign_PUBLICKEYBYTES, '\0');
+        crypto_sign_keypair(reinterpret_cast<unsigned char*>(pub.data()),
+                            reinterpret_cast<unsigned char*>(secret.data()));
+        QVERIFY(tolvan::WriteMachineSetting("UpdateKey", QString::fromLatin1(pub.toBase64())));
+        m_installer = bundleOf(m_dir->filePath("cfg"), "1.0152") + QByteArray(12000, '#');
+        QVERIFY(writeFile(m_dir->filePath("cfg/UpTolvan"), m_installer));
+        QVERIFY(SignBundle(m_dir->filePath("cfg/UpTolvan"), secret));
+        m_signature = readAll(m_dir->filePath("cfg/UpTolvan.sig"));
         m_peer->answer("/demo/UpTolvan", {200, m_installer});
-        m_peer->answer("/demo/UpTolvan.sig", {200, "c2lnbmF0dXJl\n"});
+        m_peer->answer("/demo/UpTolvan.sig", {200, m_signature});
     }
     void cleanup() {
         delete m_peer;
@@ -86,7 +104,7 @@ private slots:
         QCOMPARE(offered, (QStringList{"Rapoarte noi", "Declaratia 112"}));
         QCOMPARE(updater.result(), int(CheckNewer));
         QCOMPARE(readAll(path("UpTolvan")), m_installer);
-        QCOMPARE(readAll(path("UpTolvan.sig")), QByteArray("c2lnbmF0dXJl\n"));
+        QCOMPARE(readAll(path("UpTolvan.sig")), m_signature);
         QCOMPARE(files(), (QStringList{"UpTolvan", "UpTolvan.sig"}));  // no info.txt, no updater
         QCOMPARE(user.messages.size(), 1);
         QCOMPARE(user.lastMessage().title, QString("Actualizare program"));
@@ -94,7 +112,7 @@ private slots:
         QCOMPARE(user.lastMessage().kind, int(tolvan::KindWarning));
         QCOMPARE(updater.tipText(), QString("Finalizare actualizare..."));
         QCOMPARE(updater.progressWindow()->progressBar()->maximum(), 20);
-        QCOMPARE(updater.progressWindow()->progressBar()->value(), 15);
+        QCOMPARE(updater.progressWindow()->progressBar()->value(), int((m_installer.size() + 1023) / 1024));
         QVERIFY(updater.progressWindow()->isHidden());
         QVERIFY(m_peer->targets().value(0).startsWith(
             "/demo/UpList.php?pr=47&nj=12&lc=nespecificata&ver=1.0151"));
@@ -171,6 +189,54 @@ private slots:
         QCOMPARE(finished.count(), 1);
         QCOMPARE(files(), QStringList{"RaVizer"});
         QCOMPARE(updater.tipText(), QString("Inchidere Actualizare."));
+    }
+
+    // A bundle that arrives but does not verify (a damaged signature here) is deleted at once
+    // with a message saying so, not left for the program to delete silently; when the same
+    // version is offered again the user is told it was refused before.
+    void aDownloadThatFailsItsCheckIsDeletedAndSaidSo() {
+        m_peer->answer("/demo/UpTolvan.sig", {200, "c2lnbmF0dXJl\n"});
+        list(fileLine("UpTolvan"));
+        {
+            ScriptedInteraction user;
+            UpdaterController updater(kArguments, m_dir->path(), m_peer->url(), m_self, kFast);
+            updater.askToUpdate = [](const CheckOutcome&) { return true; };
+            updater.begin();
+            QTRY_COMPARE(user.messages.size(), 1);
+            QCOMPARE(user.lastMessage().kind, int(tolvan::KindError));
+            QVERIFY2(user.lastMessage().text.startsWith(
+                         "Actualizarea descarcata (versiunea 1.0152) nu a trecut verificarea si a "
+                         "fost stearsa"),
+                     qPrintable(user.lastMessage().text));
+            QCOMPARE(files(), QStringList{"RaVizer"});
+            updater.closeByUser();
+        }
+        QCOMPARE(tolvan::ReadMachineSetting("UpdateRefused"), QString("1.0152"));
+
+        ScriptedInteraction user;
+        UpdaterController again(kArguments, m_dir->path(), m_peer->url(), m_self, kFast);
+        int messagesWhenAsked = -1;
+        again.askToUpdate = [&](const CheckOutcome&) {
+            messagesWhenAsked = int(user.messages.size());
+            return false;
+        };
+        QSignalSpy finished(&again, &UpdaterController::finished);
+        again.begin();
+        QTRY_COMPARE(finished.count(), 1);
+        QCOMPARE(messagesWhenAsked, 1);
+        QVERIFY2(user.messages.value(0).text.startsWith("Versiunea 1.0152 a mai fost descarcata"),
+                 qPrintable(user.messages.value(0).text));
+
+        // A bundle that verifies clears the mark.
+        m_peer->answer("/demo/UpTolvan.sig", {200, m_signature});
+        ScriptedInteraction third;
+        UpdaterController good(kArguments, m_dir->path(), m_peer->url(), m_self, kFast);
+        good.askToUpdate = [](const CheckOutcome&) { return true; };
+        QSignalSpy done(&good, &UpdaterController::finished);
+        good.begin();
+        QTRY_COMPARE(done.count(), 1);
+        QCOMPARE(third.lastMessage().text, QString("Redeschideti programul pentru a fi actualizat!"));
+        QVERIFY(tolvan::ReadMachineSetting("UpdateRefused").isEmpty());
     }
 
     void closingStopsARunningDownload() {

@@ -4,8 +4,10 @@
 #include "startup/core/appstate.h"
 #include "startup/core/folders.h"
 #include "startup/core/settings.h"
+#include "updater/core/bundle_contents.h"
 #include "updater/core/bundle_signature.h"
 #include "updater/core/update_check.h"
+#include "updater/core/version_list.h"
 
 #include <QDir>
 #include <QFile>
@@ -66,13 +68,15 @@ HandOver HandOverToInstaller(const QString& installFolder, const QString& progra
         return HandOver::Finished;
     }
 
-    QString error;
-    const QByteArray publicKey = UpdatePublicKey(&error);
-    if (publicKey.isEmpty() || !VerifyBundle(bundle, publicKey, &error)) {
+    // Signed is not enough: never back to an older version (or the same), never a link among
+    // the files the installer puts in place.
+    if (const QString refusal = BundleRefusal(bundle, ParseVersion(programVersionText()));
+        !refusal.isEmpty()) {
         removeBundle(bundle);
-        setReason(reason, error);
+        setReason(reason, refusal);
         return HandOver::Refused;
     }
+    QString error;
     // The flag first: an installer that ends the program before it could be written must not
     // run again at every start.
     if (!WriteSetting(section, key, QStringLiteral("1"), &error)) {

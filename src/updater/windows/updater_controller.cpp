@@ -2,6 +2,8 @@
 
 #include "startup/core/folders.h"
 #include "startup/core/interaction.h"
+#include "startup/core/settings.h"
+#include "updater/core/bundle_contents.h"
 #include "updater/core/bundle_signature.h"
 #include "updater/windows/new_version_dialog.h"
 #include "updater/windows/update_progress_window.h"
@@ -19,6 +21,8 @@ namespace tolvan::updater {
 
 namespace {
 const QString kTitle = QStringLiteral("Actualizare program");
+// Machine setting: the version whose download was refused last (empty once one verified).
+constexpr const char* kRefusedUpdateKey = "UpdateRefused";
 }
 
 UpdaterController::UpdaterController(const QStringList& arguments, const QString& folder,
@@ -119,18 +123,50 @@ void UpdaterController::check() {
                 QStringLiteral("A aparut versiunea %1. Actualizarea vine prin managerul de "
                                "pachete al sistemului.")
                     .arg(FormatVersion(outcome.list.newest)));
-        } else if (askToUpdate(outcome)) {
-            const int code = fetchInstaller(outcome);
-            if (m_closing)
-                return;
-            if (code != CheckNewer) {
-                m_result = code;
-                Mesaj(kTitle, QStringLiteral("Eroare la actualizare!"), ButtonOk, KindError);
-                m_window->hide();
-                return;  // stays in the notification area until "Inchide."
+        } else {
+            const QString newest = FormatVersion(outcome.list.newest);
+            // The same version was fetched before and refused: it is not offered again as if
+            // nothing had happened.
+            if (ReadMachineSetting(QString::fromLatin1(kRefusedUpdateKey)) == newest)
+                Mesaj(kTitle,
+                      QStringLiteral("Versiunea %1 a mai fost descarcata, dar nu a trecut "
+                                     "verificarea si a fost stearsa.\rDaca o descarcati din nou "
+                                     "si se repeta, anuntati furnizorul programului.")
+                          .arg(newest),
+                      ButtonOk, KindWarning);
+            if (askToUpdate(outcome)) {
+                const int code = fetchInstaller(outcome);
+                if (m_closing)
+                    return;
+                if (code != CheckNewer) {
+                    m_result = code;
+                    Mesaj(kTitle, QStringLiteral("Eroare la actualizare!"), ButtonOk, KindError);
+                    m_window->hide();
+                    return;  // stays in the notification area until "Inchide."
+                }
+                const QString installer = QDir(m_installFolder).filePath(outcome.installerName);
+                const QString refusal = BundleRefusal(installer, ParseVersion(request.version));
+                if (!refusal.isEmpty()) {
+                    // Deleted now, with a word: the program would otherwise delete it silently
+                    // at its next start.
+                    QFile::remove(installer);
+                    QFile::remove(SignatureFileOf(installer));
+                    WriteMachineSetting(QString::fromLatin1(kRefusedUpdateKey), newest);
+                    m_result = CheckNoConnection;
+                    Mesaj(kTitle,
+                          QStringLiteral("Actualizarea descarcata (versiunea %1) nu a trecut "
+                                         "verificarea si a fost stearsa; nu s-a instalat nimic.\r"
+                                         "Motiv: %2\rIncercati mai tarziu; daca se repeta, "
+                                         "anuntati furnizorul programului.")
+                              .arg(newest, refusal),
+                          ButtonOk, KindError);
+                    m_window->hide();
+                    return;  // stays in the notification area until "Inchide."
+                }
+                WriteMachineSetting(QString::fromLatin1(kRefusedUpdateKey), QString());
+                Mesaj(kTitle, QStringLiteral("Redeschideti programul pentru a fi actualizat!"),
+                      ButtonOk, KindWarning);
             }
-            Mesaj(kTitle, QStringLiteral("Redeschideti programul pentru a fi actualizat!"),
-                  ButtonOk, KindWarning);
         }
     }
     m_closeTimer.start(m_timings.closeMs);
