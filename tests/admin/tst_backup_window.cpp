@@ -7,6 +7,7 @@
 #include "admin/core/backup.h"
 #include "admin/windows/backup_window.h"
 #include "platform/dbase/database.h"
+#include "platform/dbase/table.h"
 #include "startup/core/appstate.h"
 #include "startup/core/folders.h"
 #include "startup/core/settings.h"
@@ -158,6 +159,9 @@ void TestBackupWindow::saveByHandRefusals() {
 
 void TestBackupWindow::loadByHand() {
     ScriptedInteraction script;
+    // A restore takes only a copy of a register: the archive holds its tables.
+    for (const char* table : {"Contract", "Parcele", "Plati2"})
+        QVERIFY(dbase::Table::create(m_data + "/" + table + ".dbf", {dbase::Field::numeric("ID", 10)}));
     const QString tlv = m_dir->path() + "/copie.tlv";
     QVERIFY(backup::MakeArchive(m_data, tlv));
     writeFile(m_data + "/C4.rtf", "{\\rtf1 schimbat}");

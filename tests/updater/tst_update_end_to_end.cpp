@@ -286,11 +286,26 @@ private slots:
             QVERIFY(at > 0);
             bundle[at + 2] = 'N';
         }
-        serve(bundle, otherKey ? m_otherSignature : m_signature);
-        runUpdater(true);
-        if (QTest::currentTestFailed())
-            return;
-        QVERIFY(QFile::exists(inst("UpTolvan")));
+        const QByteArray signature = otherKey ? m_otherSignature : m_signature;
+        serve(bundle, signature);
+        {
+            // The updater checks what it fetched: deleted at once, and said so.
+            ScriptedInteraction user;
+            QVERIFY(writeFile(inst("RaVizer"), "the updater"));
+            UpdaterController updater({"47", "1.0151", "12", "Gura Ialomitei"}, inst(), m_peer->url(),
+                                      inst("RaVizer"), kFast);
+            updater.askToUpdate = [](const CheckOutcome&) { return true; };
+            updater.begin();
+            QTRY_VERIFY_WITH_TIMEOUT(!user.messages.isEmpty(), 60000);
+            QVERIFY2(user.lastMessage().text.contains("nu a trecut verificarea"),
+                     qPrintable(user.lastMessage().text));
+            QVERIFY(!QFile::exists(inst("UpTolvan")));
+            QVERIFY(!QFile::exists(inst("UpTolvan.sig")));
+            updater.closeByUser();
+        }
+        // The same bundle put there by other means: the program deletes it, runs nothing of it.
+        QVERIFY(writeFile(inst("UpTolvan"), bundle));
+        QVERIFY(writeFile(inst("UpTolvan.sig"), signature));
 
         startProgram();
         QVERIFY(updaterStartedAndStopped());  // the start went on to its end
