@@ -541,6 +541,11 @@ TEST_F(Fillers, damagedTemplatesAreRefusedCleanly) {
         ModelFiller model;
         EXPECT_FALSE(model.OpenTemplate(bad));
         EXPECT_FALSE(model.IsOpen());
+        // What happened and what to do, in Romanian, the file named once.
+        EXPECT_TRUE(model.errorString().startsWith("Modelul de raport " + bad + " este deteriorat"))
+            << model.errorString().toStdString();
+        EXPECT_TRUE(model.errorString().contains("Puneti la loc modelul original"));
+        EXPECT_EQ(model.errorString().count("bad.xls"), 1) << model.errorString().toStdString();
         EXPECT_FALSE(model.FillRows(threeRecords()));
         EXPECT_EQ(model.errorString(), "There is no open file");
 

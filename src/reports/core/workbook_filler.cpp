@@ -27,7 +27,16 @@ bool WorkbookFiller::beginOpening(const QString& path) {
 
 bool WorkbookFiller::readTemplate(const QString& path) {
     if (!m_book.open(path)) {
-        m_error = m_book.errorString();
+        // The engine's reason names the file first; the message names it once, says what
+        // happened and what to do.
+        QString reason = m_book.errorString();
+        for (const QString& name : {path, QFileInfo(path).fileName()})
+            if (reason.startsWith(name + QStringLiteral(": ")))
+                reason = reason.mid(name.size() + 2);
+        m_error = QStringLiteral("Modelul de raport %1 este deteriorat si nu poate fi folosit "
+                                 "(detaliu: %2). Puneti la loc modelul original sau refaceti-l, "
+                                 "apoi incercati din nou.")
+                      .arg(path, reason);
         m_book.close();
         return false;
     }
