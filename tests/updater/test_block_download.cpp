@@ -144,6 +144,28 @@ TEST_F(Download, FolderThatCannotBeWritten) {
     EXPECT_EQ(leftOver(), QStringList());
 }
 
+// A link planted where the installer goes, dangling or not, is refused: nothing is written
+// where it points.
+TEST_F(Download, ALinkInTheInstallersPlaceIsNotWrittenThrough) {
+    m_peer.answer("/demo/UpTolvan", {200, "#!/bin/sh\n"});
+    QTemporaryDir elsewhere;
+    const QString victim = elsewhere.filePath("victim");
+    for (const bool dangling : {true, false}) {
+        if (!dangling) {
+            QFile f(victim);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("someone else's");
+        }
+        QFile::remove(file());
+        ASSERT_TRUE(QFile::link(victim, file()));
+        BlockDownload download;
+        EXPECT_EQ(download.download(QUrl(m_peer.url() + "/demo/UpTolvan"), file()), CheckWriteError)
+            << (dangling ? "dangling" : "to a file");
+        EXPECT_EQ(readAll(victim), dangling ? QByteArray() : QByteArray("someone else's"));
+        EXPECT_EQ(QFileInfo::exists(victim), !dangling);
+    }
+}
+
 TEST_F(Download, CheckSendsTheFactsAndRemovesTheList) {
     m_peer.answer("/demo/UpList.php",
                   {200, "<html>\n[47]\nVER=1.0152\n//Rapoarte noi\n"

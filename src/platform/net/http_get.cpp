@@ -2,6 +2,7 @@
 
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QNetworkAccessManager>
 #include <QNetworkProxyFactory>
 #include <QNetworkReply>
@@ -32,7 +33,8 @@ int DownloadToFile(const QUrl& url, const QString& localFile, int timeoutMs,
     if (!IsHttpUrl(url))
         return DownloadNoConnection;
     QFile file(localFile);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    // A link planted at the name is refused, never written through.
+    if (QFileInfo(localFile).isSymLink() || !file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return DownloadNoFile;
 
     QNetworkAccessManager manager;

@@ -5,6 +5,7 @@
 
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPointer>
@@ -46,7 +47,8 @@ int BlockDownload::download(const QUrl& url, const QString& localFile) {
     auto openFile = [&]() -> bool {
         if (file.isOpen())
             return true;
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        // A link planted where the installer goes is refused, never written through.
+        if (QFileInfo(localFile).isSymLink() || !file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
             fail(CheckWriteError);
             return false;
         }
