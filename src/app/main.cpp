@@ -8,19 +8,16 @@
 #include "platform/shell/single_instance.h"
 #include "platform/widgets/windowhelpers.h"
 #include "startup/core/appstate.h"
-#include "startup/core/files.h"
 #include "startup/core/folders.h"
 #include "startup/core/interaction.h"
 #include "startup/core/settings.h"
-#include "startup/core/startup_sequence.h"
 #include "startup/core/startup_services.h"
+#include "startup/windows/program_run.h"
 #include "startup/windows/splash_window.h"
 #include "startup/windows/toolbar_window.h"
 #include "startup/windows/widget_interaction.h"
 
 #include <QApplication>
-#include <QDate>
-#include <QTimer>
 #include <QToolTip>
 
 #include <cstdio>
@@ -83,26 +80,7 @@ int main(int argc, char* argv[]) {
 
     QStringList arguments = QApplication::arguments();
     arguments.removeFirst();
-    int exitCode = 0;
-    splash.show();
-    QApplication::processEvents();
-    QTimer::singleShot(1000, &splash, [&] {
-        StartupSequence sequence(executableFolder, arguments, QDate::currentDate());
-        if (sequence.run(splash) == StartupSequence::Outcome::RunSession) {
-            toolbar.setToolbarCaption();
-            splash.hide();
-            if (startupServices().startUpdater)
-                startupServices().startUpdater();
-            toolbar.RunMainWindow();
-        } else if (!sequence.errorText().isEmpty()) {
-            exitCode = 1;  // a start-up step failed and said why
-        }
-        const QString temp = appState().tempFolder;
-        if (!temp.isEmpty())
-            DeleteFolder(temp);
-        QApplication::quit();
-    });
-    const int loop = QApplication::exec();
+    const int code = RunProgram(splash, toolbar, executableFolder, arguments);
     setInteraction(nullptr);
-    return exitCode ? exitCode : loop;
+    return code;
 }

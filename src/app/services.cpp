@@ -109,6 +109,7 @@ void connectBackups(ToolbarWindow& toolbar, BackupWindow& backupWindow) {
     services.buildArchive = [](const QString& archive) {
         return appState().openArchive.isEmpty() ? BuildArchive(archive) : WriteBackOpenArchive(archive);
     };
+    services.writeKeptWork = &WriteBackArchive;
     services.sendToRemote = [&backupWindow](const QString& archive) { backupWindow.sendToRemote(archive); };
     // A restore cut off between its two renames is put back before the tables are checked.
     services.createMissingTables = [create = services.createMissingTables](QString* error) {

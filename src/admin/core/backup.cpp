@@ -320,10 +320,9 @@ bool sameFolder(const QString& a, const QString& b) {
     return withoutTrailingSlash(a).compare(withoutTrailingSlash(b), Qt::CaseInsensitive) == 0;
 }
 
-// Writes the data folder into `target` under the two progress texts; false with the error.
-Status writeDataFolder(const QString& target) {
-    const AppState& state = appState();
-    const int count = int(archive::ListedFiles(state.dataFolder).size());
+// Writes `dataFolder` into `target` under the two progress texts; false with the error.
+Status writeDataFolder(const QString& dataFolder, const QString& target) {
+    const int count = int(archive::ListedFiles(dataFolder).size());
     std::optional<ProgressScope> preparing;
     preparing.emplace(QStringLiteral("Pregatesc datele..."));
     std::optional<ProgressScope> writing;
@@ -331,7 +330,7 @@ Status writeDataFolder(const QString& target) {
         if (writing)
             writing->setPosition(index);
     };
-    return backup::MakeArchive(state.dataFolder, target, progress, [&] {
+    return backup::MakeArchive(dataFolder, target, progress, [&] {
         preparing.reset();
         writing.emplace(QStringLiteral("Salvez datele..."), count);
     });
@@ -346,7 +345,7 @@ bool noWorkFolder(const Status& s) {
 bool BuildArchive(const QString& target) {
     if (archive::ListedFiles(appState().dataFolder).isEmpty())
         return false;
-    const Status s = writeDataFolder(target);
+    const Status s = writeDataFolder(appState().dataFolder, target);
     if (noWorkFolder(s)) {
         Mesaj(QStringLiteral("Salvare"), QStringLiteral("Nu pot scrie pe harddisk!!"), ButtonOk, KindError);
         return false;
@@ -359,8 +358,12 @@ bool BuildArchive(const QString& target) {
 }
 
 bool WriteBackOpenArchive(const QString& target) {
+    return WriteBackArchive(appState().dataFolder, target);
+}
+
+bool WriteBackArchive(const QString& dataFolder, const QString& target) {
     DataFolderLock lock;
-    if (auto s = lock.acquire(appState().dataFolder); !s) {
+    if (auto s = lock.acquire(dataFolder); !s) {
         Mesaj(QStringLiteral("Salvare modificari"),
               QStringLiteral("Datele sunt deschise de alt program!\rModificarile nu pot fi scrise "
                              "in salvare acum.\r") +
@@ -370,7 +373,7 @@ bool WriteBackOpenArchive(const QString& target) {
     }
     lock.release();
     // Written beside the archive and renamed over it: the archive is the old one or the new one.
-    const Status s = writeDataFolder(target);
+    const Status s = writeDataFolder(dataFolder, target);
     if (!s) {
         Mesaj(QStringLiteral("Salvare"), s.error().text(), ButtonOk, KindError);
         return false;
@@ -447,7 +450,7 @@ std::optional<QString> SaveCopyByHand(const std::function<void(const QString&)>&
         return std::nullopt;
     // Straight to the chosen name through a temporary beside it: an archive it replaces stays
     // whole until the new one is complete.
-    const Status s = writeDataFolder(target);
+    const Status s = writeDataFolder(state.dataFolder, target);
     if (noWorkFolder(s)) {
         Mesaj(QStringLiteral("Salvare"), QStringLiteral("\rNu pot scrie pe harddisk!!"), ButtonOk, KindError);
         return std::nullopt;

@@ -84,6 +84,8 @@ bool BuildArchive(const QString& target);
 // Writes the archive worked on back, refused with a message while another program has the
 // work folder's tables open.
 bool WriteBackOpenArchive(const QString& target);
+// The same for the data folder of an archive's work folder kept from an earlier session.
+bool WriteBackArchive(const QString& dataFolder, const QString& target);
 
 // "Incarca o salvare anterioara" after the question and the chooser: the restore with its
 // messages; true when it completed (the program must then end).

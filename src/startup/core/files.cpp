@@ -1,6 +1,7 @@
 #include "startup/core/files.h"
 
 #include "startup/core/appstate.h"
+#include "startup/core/kept_work.h"
 
 #include <QDir>
 #include <QFile>
@@ -70,7 +71,9 @@ QString NewWorkFolder(const QString& name) {
         const QString folder = base + u'/' + name + QString::number(n);
         const QFileInfo info(folder);
         if (info.exists() || info.isSymLink()) {
-            if (!info.isDir() || info.isSymLink() || !DeleteFolder(folder))
+            // A folder holding an archive's unsaved changes is never reused.
+            if (!info.isDir() || info.isSymLink() || !kept_work::ArchiveOf(folder).isEmpty() ||
+                !DeleteFolder(folder))
                 continue;
         }
         // Work folders hold copies of the tables: for the user alone.

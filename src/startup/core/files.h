@@ -7,7 +7,8 @@
 namespace tolvan {
 
 // An empty fresh folder appState().tempFolder + "/" + name + n (n = 0 .. 99), created with
-// missing parents; empty text when none could be used.
+// missing parents; empty text when none could be used. A folder holding an archive's unsaved
+// changes (kept_work.h) is passed over.
 QString NewWorkFolder(const QString& name);
 
 // True when another process holds a lock on the file or the office suite has it open.

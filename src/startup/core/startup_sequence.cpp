@@ -5,6 +5,7 @@
 #include "startup/core/files.h"
 #include "startup/core/helpers.h"
 #include "startup/core/interaction.h"
+#include "startup/core/kept_work.h"
 #include "startup/core/settings.h"
 #include "startup/core/startup_services.h"
 
@@ -57,6 +58,11 @@ StartupSequence::Outcome StartupSequence::run(SplashView& view) {
         return Outcome::EndProgram;
     view.processEvents();
 
+    // Changes an earlier session could not write back into its archive, before anything
+    // else is opened.
+    offerKeptWork();
+    view.processEvents();
+
     // 6. to 9.
     chooseArchiveOrRegister();
     view.setStatus(QStringLiteral("Lucru local."));
@@ -107,6 +113,68 @@ bool StartupSequence::setFolders(SplashView& view) {
                        qRound64(kProgramVersion * 10000));
     view.processEvents();
     return true;
+}
+
+namespace {
+
+bool sameFolder(const QString& a, const QString& b) {
+    return QDir::cleanPath(a).compare(QDir::cleanPath(b), Qt::CaseInsensitive) == 0;
+}
+
+// A copy saved inside the temporary folder would go with it, one in a data folder would be
+// packed into every later backup.
+bool mayHoldCopy(const QString& target) {
+    const AppState& state = appState();
+    const QString folder = QFileInfo(target).absolutePath();
+    const QString temp = QDir::cleanPath(state.tempFolder);
+    return !sameFolder(folder, state.dataFolder) && !sameFolder(folder, state.localDataFolder) &&
+           !sameFolder(folder, temp) &&
+           !QDir::cleanPath(folder).startsWith(temp + QLatin1Char('/'), Qt::CaseInsensitive);
+}
+
+}  // namespace
+
+void StartupSequence::offerKeptWork() {
+    const auto& write = startupServices().writeKeptWork;
+    if (!write)
+        return;
+    const QString title = QStringLiteral("Salvare modificari");
+    for (const QString& work : kept_work::Folders(appState().tempFolder)) {
+        const QString archive = kept_work::ArchiveOf(work);
+        const QString data = work + QStringLiteral("/Data");
+        bool saved = false;
+        if (Mesaj(title,
+                  QStringLiteral("\rModificarile facute in salvarea ") + QFileInfo(archive).fileName() +
+                      QStringLiteral(" nu au fost scrise in ea.\rAu ramas in ") + data +
+                      QStringLiteral("\rLe scriem acum in ") + archive + QStringLiteral(" ?"),
+                  ButtonDa | ButtonNu, KindConfirmation) == ResultYes)
+            saved = write(data, archive);
+        if (!saved && Mesaj(title, QStringLiteral("\rLe salvam in alt loc?"), ButtonDa | ButtonNu,
+                            KindConfirmation) == ResultYes) {
+            const auto chosen = interaction().chooseSaveFile(
+                QStringLiteral("Unde salvam datele ?"), QString(), QStringLiteral("Arhiva Tolvan (*.tlv)"));
+            if (chosen && !chosen->trimmed().isEmpty()) {
+                QString target = QFileInfo(*chosen).absoluteFilePath();
+                if (QFileInfo(target).suffix().isEmpty())
+                    target += QLatin1String(kArchiveExtension);
+                if (mayHoldCopy(target))
+                    saved = write(data, target);
+                else
+                    Mesaj(QStringLiteral("Salvare date"), QStringLiteral("\rNu puteti salva aici!"),
+                          ButtonOk, KindError);
+            }
+        }
+        if (saved) {
+            DeleteFolder(work);
+            Mesaj(QStringLiteral("Informatie"), QStringLiteral("\rSalvare incheiata cu succes !"),
+                  ButtonOk, KindInformation);
+        } else {
+            Mesaj(title,
+                  QStringLiteral("\rModificarile raman in ") + data +
+                      QStringLiteral("\rVeti fi intrebat din nou la pornirea urmatoare."),
+                  ButtonOk, KindWarning);
+        }
+    }
 }
 
 void StartupSequence::chooseArchiveOrRegister() {
@@ -266,8 +334,13 @@ void finish(bool backupRequested, const QDate& today) {
     const bool saved = services.buildArchive(target);
     if (!saved) {
         QString text = QStringLiteral("\rEroare la salvare!");
-        if (!state.openArchive.isEmpty())
+        if (!state.openArchive.isEmpty()) {
+            // Marked, the work folder outlives this and every later session until its changes
+            // are written back or saved elsewhere at a start.
             text += QStringLiteral("\rModificarile au ramas in ") + state.dataFolder;
+            if (kept_work::Keep(state.programFolder, state.openArchive))
+                text += QStringLiteral("\rLa pornirea urmatoare le puteti scrie in salvare sau in alt loc.");
+        }
         Mesaj(QStringLiteral("Salvare automata"), text, ButtonOk, KindError);
     } else if (Mesaj(QStringLiteral("Copie la Distanta"),
                      QStringLiteral("\rDoriti sa transmiteti salvarea si pe Server?"),

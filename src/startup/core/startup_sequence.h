@@ -38,6 +38,7 @@ public:
 
 private:
     bool setFolders(SplashView& view);
+    void offerKeptWork();
     void chooseArchiveOrRegister();
     void enterArchiveMode(SplashView& view);
     void enterNetworkMode(SplashView& view);
@@ -62,7 +63,8 @@ QString automaticBackupTarget(const QString& folder, const QDate& today);
 bool askForBackup(bool toolbarUnlocked);
 
 // After the toolbar closed: writes the requested backup, asks about the remote copy,
-// deletes an archive's work folder. Logs "Inchidere Tolvan" first.
+// deletes an archive's work folder once its changes are in the archive, or keeps and marks it
+// when they could not be written (kept_work.h). Logs "Inchidere Tolvan" first.
 void finish(bool backupRequested, const QDate& today);
 
 // Removes the manual and the help pages the session may have written out.

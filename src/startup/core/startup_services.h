@@ -47,6 +47,10 @@ struct StartupServices {
     // The automatic backup (and an archive's write-back): writes the data folder into
     // `archive`, which appears only complete and flushed. Empty: no automatic backup is offered.
     std::function<bool(const QString& archive)> buildArchive;
+    // Changes kept from an archive's failed write-back (kept_work.h): the data folder
+    // `dataFolder` written into `archive`, the cause of a failure shown. Empty: kept changes
+    // are left where they are and not offered.
+    std::function<bool(const QString& dataFolder, const QString& archive)> writeKeptWork;
     // After a backup, hand the archive to the remote backup window.
     std::function<void(const QString& archive)> sendToRemote;
     // The automatic backup folder shown in the administration window ("-" when off).

@@ -3,6 +3,7 @@
 #include "platform/widgets/gradientpanel.h"
 #include "platform/widgets/windowhelpers.h"
 
+#include <QFile>
 #include <QLabel>
 #include <QPushButton>
 
@@ -139,6 +140,8 @@ MessageDialog::MessageDialog(QWidget* parent)
 
 void MessageDialog::prepare(const QString& title, const QString& text, int buttons, int kind) {
     const MessageLook look = MessageLookFor(kind);
+    m_shownTitle = title;
+    m_shownText = text;
     setWindowTitle(look.caption);
     m_title->setText(title);
     m_text->setText(displayText(text));
@@ -188,6 +191,24 @@ int MessageDialog::Mesaj(const QString& title, const QString& text, int buttons,
     if ((buttons & (ButtonDa | ButtonNu | ButtonOk | ButtonRenunt)) == 0)
         return ResultCancel;
     return ExecOver(this, OwnerWindow(this));
+}
+
+void MessageDialog::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    m_logPending = true;
+}
+
+void MessageDialog::paintEvent(QPaintEvent* event) {
+    QDialog::paintEvent(event);
+    static const QString log = qEnvironmentVariable("TOLVAN_TEST_MESSAGE_LOG");
+    if (!m_logPending || log.isEmpty())
+        return;
+    m_logPending = false;
+    QString text = m_shownText;
+    text.replace(QLatin1Char('\r'), QLatin1String("\\r")).replace(QLatin1Char('\n'), QLatin1String("\\n"));
+    QFile file(log);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Append))
+        file.write((m_shownTitle + QLatin1Char('\t') + text + QLatin1Char('\n')).toUtf8());
 }
 
 // Esc and the close box answer "cancel".

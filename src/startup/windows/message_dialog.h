@@ -58,6 +58,13 @@ public:
 
     void reject() override;
 
+protected:
+    // With TOLVAN_TEST_MESSAGE_LOG naming a file, each message is appended to it when it is
+    // first drawn (so it is on screen): its title, a tab, its text with the line breaks written
+    // as "\r" and "\n". A test driving the real program reads there what it must answer.
+    void showEvent(QShowEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
 private:
     void prepare(const QString& title, const QString& text, int buttons, int kind);
 
@@ -67,6 +74,9 @@ private:
     QLabel* m_title = nullptr;
     QLabel* m_text = nullptr;
     QPushButton* m_buttons[4] = {};  // BE1 Da, BE2 Nu, BE3 Renunt, BE4 OK
+    QString m_shownTitle;
+    QString m_shownText;
+    bool m_logPending = false;
 };
 
 }  // namespace tolvan

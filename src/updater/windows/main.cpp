@@ -18,7 +18,9 @@
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Actualizare"));
+    // It ends when its controller says so, never because its last window closed.
     QApplication::setQuitOnLastWindowClosed(false);
+    QCoreApplication::setQuitLockEnabled(false);
     QLocale::setDefault(QLocale::c());  // "." as decimal separator whatever the system says
 
     // One updater per user, whichever folder it was started from.

@@ -1,6 +1,7 @@
 #include "startup/core/files.h"
 
 #include "startup/core/appstate.h"
+#include "startup/core/kept_work.h"
 
 #include <QDir>
 #include <QFile>
@@ -183,6 +184,41 @@ TEST_F(FilesTest, NewWorkFolderDoesNotFollowALinkOutOfTheTempFolder) {
     ASSERT_TRUE(QFile::link(outside, appState().tempFolder + "/SaveRA0"));
     EXPECT_EQ(NewWorkFolder("SaveRA"), appState().tempFolder + "/SaveRA1");
     EXPECT_EQ(fileBytes(outside + "/keep.txt"), QByteArray("keep"));
+}
+
+TEST_F(FilesTest, KeptArchiveWorkOutlivesTheTempFolder) {
+    const QString temp = appState().tempFolder;
+    const QString archive = m_dir.path() + "/stick/Lucru.tlv";
+    ASSERT_TRUE(QDir().mkpath(temp + "/DIR0/Data"));
+    putBytes(temp + "/DIR0/Data/C4.rtf", "changed");
+    ASSERT_TRUE(kept_work::Keep(temp + "/DIR0", archive));
+    ASSERT_TRUE(QDir().mkpath(temp + "/DIR1/Data"));  // declined changes: not kept
+    ASSERT_TRUE(QDir().mkpath(temp + "/SaveRA0"));
+    putBytes(temp + "/Stoc.dbf", "x");
+    // A link to a marked folder elsewhere is not kept work, and what it points to stays.
+    const QString outside = m_dir.path() + "/outside";
+    ASSERT_TRUE(QDir().mkpath(outside));
+    ASSERT_TRUE(kept_work::Keep(outside, archive));
+    ASSERT_TRUE(QFile::link(outside, temp + "/DIR2"));
+
+    EXPECT_EQ(kept_work::ArchiveOf(temp + "/DIR0"), archive);
+    EXPECT_EQ(kept_work::ArchiveOf(temp + "/DIR1"), QString());
+    EXPECT_EQ(kept_work::ArchiveOf(temp + "/DIR2"), QString());
+    EXPECT_EQ(kept_work::Folders(temp), QStringList{temp + "/DIR0"});
+    // A new archive session passes over the kept folder.
+    EXPECT_EQ(NewWorkFolder("DIR"), temp + "/DIR1");
+
+    EXPECT_TRUE(kept_work::DeleteTempFolder(temp));
+    EXPECT_EQ(QDir(temp).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
+                                   QDir::NoDotAndDotDot),
+              QStringList{"DIR0"});
+    EXPECT_EQ(fileBytes(temp + "/DIR0/Data/C4.rtf"), QByteArray("changed"));
+    EXPECT_EQ(kept_work::ArchiveOf(outside), archive);
+
+    // Written back, the mark goes with the folder and the next clean-up takes all of Temp.
+    ASSERT_TRUE(DeleteFolder(temp + "/DIR0"));
+    EXPECT_TRUE(kept_work::DeleteTempFolder(temp));
+    EXPECT_FALSE(QFileInfo::exists(temp));
 }
 
 TEST_F(FilesTest, DeleteFolder) {
