@@ -55,13 +55,16 @@ unset TOLVAN_HOME
 cli() { TOLVAN_HOME=$prog "$cli" "$@"; }
 
 openbox & wm=$!
-for _ in $(seq 300); do
+until [ "$SECONDS" -gt 60 ]; do
   xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
   sleep 0.1
 done
 xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id' || fail "openbox did not start"
 
 answered=0
+limit=120  # seconds any one wait may take before the test fails
+# How many messages the program has shown so far.
+shown() { if [ -f "$log" ]; then wc -l <"$log"; else echo 0; fi; }
 # Starts the program with the given arguments.
 start() {
   (cd "$prog" && exec ./CTolvan "$@") >"$work/program.out" 2>&1 &
@@ -69,9 +72,9 @@ start() {
 }
 # The id of a visible window of the program whose title matches the pattern, waiting for it.
 window() {
-  local id
-  for _ in $(seq 600); do
-    id=$(xdotool search --onlyvisible --pid "$pid" --name "$1" 2>/dev/null | tail -1 || true)
+  local id end=$((SECONDS + limit))
+  while [ "$SECONDS" -lt "$end" ]; do
+    id=$(timeout 10 xdotool search --all --onlyvisible --pid "$pid" --name "$1" 2>/dev/null | tail -1 || true)
     [ -n "$id" ] && { echo "$id"; return 0; }
     kill -0 "$pid" 2>/dev/null || return 1
     sleep 0.1
@@ -81,10 +84,10 @@ window() {
 # The next message the program shows must have this title and hold each further text given;
 # it is answered with KEY (Return: its first button, Da or OK; alt+n: Nu) on its own window.
 message() {
-  local key=$1 title=$2 line=
+  local key=$1 title=$2 line= end=$((SECONDS + limit))
   shift 2
-  for _ in $(seq 600); do
-    if [ "$(wc -l <"$log" 2>/dev/null || echo 0)" -gt "$answered" ]; then
+  while [ "$SECONDS" -lt "$end" ]; do
+    if [ "$(shown)" -gt "$answered" ]; then
       line=$(sed -n "$((answered + 1))p" "$log")
       break
     fi
@@ -100,14 +103,15 @@ message() {
   done
   local id
   id=$(window '^(Eroare|Atentie !|Informatie|Confirmare)$') || fail "\"$title\" is not on screen"
-  xdotool windowactivate --sync "$id" key --clearmodifiers "$key"
+  timeout 30 xdotool windowactivate --sync "$id" key --clearmodifiers "$key" ||
+    fail "\"$title\" could not be answered"
 }
 # The toolbar is on screen, along the top where it places itself: the session runs.
 toolbar() {
-  local id x=999 y=999
+  local id x=999 y=999 end=$((SECONDS + limit))
   id=$(window '^Tolvan  ver\.') || fail "no toolbar after: $(tail -1 "$log" 2>/dev/null)"
-  for _ in $(seq 300); do
-    eval "$(xdotool getwindowgeometry --shell "$id" | grep -E '^(X|Y)=' | tr 'XY' 'xy')"
+  while [ "$SECONDS" -lt "$end" ]; do
+    eval "$(timeout 10 xdotool getwindowgeometry --shell "$id" | grep -E '^(X|Y)=' | tr 'XY' 'xy')"
     [ "$x" -le 10 ] && [ "$y" -le 60 ] && break
     sleep 0.1
   done
@@ -120,10 +124,14 @@ unlock() {
   # Locked, the toolbar shows "Administrare" first, at the left of its row of buttons. The
   # toolbar moves to the top once the window manager has framed it, so a click that came
   # before is given again; one that comes while the warning is up reaches nothing.
-  for _ in $(seq 30); do
-    xdotool mousemove --window "$id" --sync 40 30 click 1
-    for _ in $(seq 50); do
-      [ "$(wc -l <"$log" 2>/dev/null || echo 0)" -gt "$answered" ] && break 2
+  local end=$((SECONDS + limit)) again
+  while [ "$SECONDS" -lt "$end" ]; do
+    # From elsewhere, so the button sees the pointer come (the last start's click left it
+    # there, and a move with --sync to where the pointer already is never returns).
+    timeout 10 xdotool mousemove 1300 700 mousemove --window "$id" 40 30 click 1 || true
+    again=$((SECONDS + 5))
+    while [ "$SECONDS" -lt "$again" ]; do
+      [ "$(shown)" -gt "$answered" ] && break 2
       sleep 0.1
     done
   done
@@ -132,12 +140,13 @@ unlock() {
 leave() {
   local id
   id=$(toolbar)
-  xdotool windowactivate --sync "$id" key --clearmodifiers Escape
+  timeout 30 xdotool windowactivate --sync "$id" key --clearmodifiers Escape ||
+    fail "the toolbar could not be given Esc"
 }
 # The program ends by itself, with status 0, every message answered.
 ended() {
-  local status
-  for _ in $(seq 600); do
+  local status end=$((SECONDS + limit))
+  while [ "$SECONDS" -lt "$end" ]; do
     kill -0 "$pid" 2>/dev/null || break
     sleep 0.1
   done
@@ -145,7 +154,7 @@ ended() {
   wait "$pid" && status=0 || status=$?
   pid=
   [ "$status" = 0 ] || { cat "$work/program.out" >&2; fail "exit status $status"; }
-  [ "$(wc -l <"$log")" = "$answered" ] || fail "messages shown unanswered: $(sed -n "$((answered + 1)),\$p" "$log")"
+  [ "$(shown)" = "$answered" ] || fail "messages shown unanswered: $(sed -n "$((answered + 1)),\$p" "$log")"
 }
 
 # 1. The server cannot be reached; the backup folder cannot be made (a file stands in its way).
