@@ -76,4 +76,79 @@ std::optional<double> parseNumber(const QString& text) {
     return v;
 }
 
+namespace {
+
+bool allDigits(QStringView s) {
+    for (QChar c : s)
+        if (c < u'0' || c > u'9')
+            return false;
+    return true;
+}
+
+// "1.234.567" with `mark` "." -> "1234567"; nullopt unless the first group has one to three
+// digits and every other group exactly three.
+std::optional<QString> ungrouped(QStringView integer, QChar mark) {
+    QString digits;
+    qsizetype start = 0;
+    for (int group = 0;; ++group) {
+        const qsizetype end = integer.indexOf(mark, start);
+        const QStringView part = integer.mid(start, end < 0 ? -1 : end - start);
+        const bool sized = group == 0 ? part.size() >= 1 && part.size() <= 3 : part.size() == 3;
+        if (!sized || !allDigits(part))
+            return std::nullopt;
+        digits += part;
+        if (end < 0)
+            return digits;
+        start = end + 1;
+    }
+}
+
+}  // namespace
+
+std::optional<QString> plainNumber(const QString& typed) {
+    QStringView t = QStringView(typed).trimmed();
+    QString sign;
+    if (!t.isEmpty() && (t.front() == u'-' || t.front() == u'+')) {
+        if (t.front() == u'-')
+            sign = QStringLiteral("-");
+        t = t.mid(1);
+    }
+    const qsizetype dots = t.count(u'.');
+    const qsizetype commas = t.count(u',');
+    const qsizetype last = qMax(t.lastIndexOf(u'.'), t.lastIndexOf(u','));
+    QStringView integer = t;
+    QStringView fraction;
+    QChar mark;  // the thousands mark, when there is one
+    if (dots > 0 && commas > 0) {
+        const QChar decimal = t.at(last);
+        if ((decimal == u'.' ? dots : commas) != 1)
+            return std::nullopt;
+        mark = decimal == u'.' ? u',' : u'.';
+        integer = t.left(last);
+        fraction = t.mid(last + 1);
+    } else if (dots + commas == 1) {
+        integer = t.left(last);
+        fraction = t.mid(last + 1);
+    } else if (dots + commas > 1) {
+        mark = dots > 0 ? u'.' : u',';
+    }
+    QString digits = integer.toString();
+    if (!mark.isNull() && integer.contains(mark)) {
+        const auto plain = ungrouped(integer, mark);
+        if (!plain)
+            return std::nullopt;
+        digits = *plain;
+    }
+    if (!allDigits(digits) || !allDigits(fraction) || digits.size() + fraction.size() == 0)
+        return std::nullopt;
+    if (digits.isEmpty())
+        digits = QStringLiteral("0");
+    return sign + digits + (fraction.isEmpty() ? QString() : u'.' + fraction.toString());
+}
+
+std::optional<double> readNumber(const QString& typed) {
+    const auto plain = plainNumber(typed);
+    return plain ? parseNumber(*plain) : std::nullopt;
+}
+
 }  // namespace tolvan::text

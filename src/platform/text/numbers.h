@@ -1,6 +1,6 @@
 #pragma once
 // The program's own number formats: "." as decimal separator, no grouping,
-// never the system locale.
+// never the system locale; and the one reader of numbers a person types.
 
 #include <QString>
 #include <optional>
@@ -18,5 +18,16 @@ QString formatFixed(double value, int decimals);
 // nullopt when it is not a number. There is no grouping mark: "1,234" and "0,004" are
 // not numbers.
 std::optional<double> parseNumber(const QString& text);
+
+// A number as a person types it (an entry field, a command-line value, a setting): "," and
+// "." are both the decimal separator, so "12,50" and "12.50" are 12.5. With both kinds in
+// the text the last one is the decimal separator and the other kind marks thousands, in
+// groups of three ("1.234,50" and "1,234.50" are 1234.5; "1.23,4" is refused); one kind
+// written more than once marks thousands ("1.234.567"). Blanks around and a leading sign
+// are allowed; exponents, blanks inside and anything else are not.
+// Returns the program's own form of it ("1234.50", "-0.5", "5" for "5,"), or nullopt.
+std::optional<QString> plainNumber(const QString& typed);
+// plainNumber read as a value.
+std::optional<double> readNumber(const QString& typed);
 
 }  // namespace tolvan::text

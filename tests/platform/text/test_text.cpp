@@ -70,3 +70,42 @@ TEST(Numbers, ParseTakesOnlyPlainNumbers) {
         }
     }
 }
+
+// What a clerk types: "," or "." as the decimal separator; with both, the last one is it and
+// the other marks thousands in groups of three.
+TEST(Numbers, ReadsWhatPeopleType) {
+    const struct {
+        const char* text;
+        const char* plain;  // nullptr: refused
+    } cases[] = {
+        // either separator
+        {"12,50", "12.50"},         {"12.50", "12.50"},         {"9000,50", "9000.50"},
+        {"0,004", "0.004"},         {"1,234", "1.234"},         {"1,25", "1.25"},
+        {",5", "0.5"},              {"5,", "5"},                {"-0,5", "-0.5"},
+        {"+7", "7"},                {" 60 ", "60"},             {"0", "0"},
+        // both kinds: the last is decimal, the other groups by three
+        {"1.234,50", "1234.50"},    {"1,234.50", "1234.50"},    {"-1.234,5", "-1234.5"},
+        {"12.345.678,9", "12345678.9"}, {"1,234,567.25", "1234567.25"},
+        // one kind more than once: thousands
+        {"1.234.567", "1234567"},   {"1,234,567", "1234567"},
+        // refused
+        {"1.23,4", nullptr},        {"1,23.4", nullptr},        {"1234.567,8", nullptr},
+        {"1.234,5.6", nullptr},     {"1,2,3", nullptr},         {"1.234.", nullptr},
+        {".234.567", nullptr},      {"1.2345,6", nullptr},      {",", nullptr},
+        {"", nullptr},              {"-", nullptr},             {"1 234", nullptr},
+        {"1e3", nullptr},           {"12a", nullptr},           {"--1", nullptr},
+        {"1,5,", nullptr},          {"nan", nullptr},           {"0x10", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const QString typed = QString::fromLatin1(c.text);
+        const auto plain = plainNumber(typed);
+        const auto value = readNumber(typed);
+        ASSERT_EQ(plain.has_value(), c.plain != nullptr);
+        ASSERT_EQ(value.has_value(), c.plain != nullptr);
+        if (c.plain) {
+            EXPECT_EQ(*plain, QString::fromLatin1(c.plain));
+            EXPECT_DOUBLE_EQ(*value, parseNumber(*plain).value());
+        }
+    }
+}
