@@ -1,6 +1,9 @@
 #include "cli/command.h"
 
+#include "datastore/core/tables.h"
+#include "platform/text/typed_text.h"
 #include "startup/core/appstate.h"
+#include "startup/core/helpers.h"
 
 #include <cstdio>
 
@@ -94,6 +97,28 @@ bool parseCall(const QStringList& args, bool needsId,
             return false;
         }
         call.fields.insert(name, a.mid(eq + 1));
+    }
+    return true;
+}
+
+bool textsFit(const Call& call, const QString& table, const QHash<QString, QString>& columns) {
+    const TableLayout* layout = tableLayout(table);
+    if (!layout)
+        return true;
+    for (auto it = call.fields.begin(); it != call.fields.end(); ++it) {
+        const QString column = columns.value(it.key(), it.key());
+        for (const dbase::Field& f : layout->fields) {
+            if (f.type != 'C' || f.name.compare(column, Qt::CaseInsensitive) != 0)
+                continue;
+            // Measured as the table would store it: one byte a letter in Windows-1250.
+            const qsizetype length = CleanText(text::normalizeTyped(it.value())).size();
+            if (length <= f.width)
+                break;
+            err() << "Problema ! " << it.key() << ": Text prea lung (" << length
+                  << " caractere): coloana " << f.name << " tine cel mult " << f.width << "."
+                  << Qt::endl;
+            return false;
+        }
     }
     return true;
 }

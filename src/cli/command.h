@@ -80,6 +80,12 @@ bool parseCall(const QStringList& args, bool needsId,
                const std::function<bool(const QString& name)>& accepts, const QString& command,
                Call& call);
 
+// True when every text given for a character column of `table` fits it, as the editors'
+// fields do; otherwise prints "Problema ! NAME: ..." naming the column and its width and
+// returns false (nothing is cut without a word). `columns` names the column of a field
+// called otherwise (pay's NR is NRP).
+bool textsFit(const Call& call, const QString& table, const QHash<QString, QString>& columns = {});
+
 // The data folder's session with `tables` present; nullptr after printing why not.
 std::unique_ptr<dbase::Database> openRegister(const QStringList& tables);
 

@@ -1,6 +1,7 @@
 // contract add|change|delete|duplicate, parcel add|change|delete: the register's
 // operations with the editors' checks, questions and change-log rows. Fields are given as
-// COLUMN=VALUE, values as a user types them (dates dd.MM.yyyy, numbers with ".").
+// COLUMN=VALUE, values as a user types them (dates dd.MM.yyyy, numbers with "," or
+// ".", text::readNumber).
 // Questions are answered "&Da" with --yes and "&Nu" without it.
 
 #include "cli/command.h"
@@ -138,6 +139,8 @@ int contract(const QStringList& args) {
     const bool takesFields = isAdd || verb == QLatin1String("change");
     if (!parseCall(args, !isAdd, anyNameIf(takesFields), QStringLiteral("contract"), call))
         return ExitUsage;
+    if (!textsFit(call, QStringLiteral("Contract")))
+        return ExitRefused;
     CliInteraction interaction(call.yes);
     auto db = openRegister(kRegisterTables);
     if (!db)
@@ -151,7 +154,9 @@ int contract(const QStringList& args) {
 
     ContractForm form;
     if (isAdd) {
-        auto f = NewContractForm(*db, today);
+        // Only the editor proposes the previous contract's names, codes and dates: a script
+        // that leaves a field out means it empty.
+        auto f = NewContractForm(*db, today, false);
         if (!f) {
             err() << f.error().text() << Qt::endl;
             return ExitRefused;
@@ -167,8 +172,7 @@ int contract(const QStringList& args) {
     }
     if (!applyContractFields(call, form))
         return ExitUsage;
-    // A new contract already holds the remembered lessee as the editor shows it; only a name
-    // given here is looked up, as picking it from the list does.
+    // A lessee named here is looked up, as picking it from the list does.
     if (call.fields.contains(QStringLiteral("NUME2")) && !fillKnownLessee(*db, call, form))
         return ExitRefused;
     const ContractValidation v = ValidateContract(*db, isAdd ? -1 : call.id, form, today);
@@ -220,6 +224,8 @@ int parcel(const QStringList& args) {
     Call call;
     if (!parseCall(args, true, anyNameIf(verb != QLatin1String("delete")), QStringLiteral("parcel"), call))
         return ExitUsage;
+    if (!textsFit(call, QStringLiteral("Parcele")))
+        return ExitRefused;
     CliInteraction interaction(call.yes);
     auto db = openRegister(kRegisterTables);
     if (!db)

@@ -1,6 +1,7 @@
 // due compute|add, pay add|change|delete|remainder: the payments window's operations with
 // the editors' proposals and checks and the change-log rows. Fields are given as
-// NAME=VALUE, values as a user types them (dates dd.MM.yyyy, numbers with ".").
+// NAME=VALUE, values as a user types them (dates dd.MM.yyyy, numbers with "," or
+// ".", text::readNumber).
 // Questions are answered "&Da" with --yes and "&Nu" without it.
 
 #include "cli/command.h"
@@ -108,11 +109,17 @@ int dueCompute(const QStringList& args) {
     return ExitOk;
 }
 
-int dueAdd(const QStringList& args) {
+int dueAdd(const QStringList& arguments) {
+    // --again answers the two doubts of a second amount (--yes does not: a script run twice
+    // says --yes both times).
+    QStringList args = arguments;
+    const bool again = args.removeAll(QStringLiteral("--again")) > 0;
     Call call;
     if (!parseCall(args, true, namesIn({"YEAR", "UNIT", "PRICE", "GROSS", "REPR", "DATE"}),
                    QStringLiteral("due"), call))
         return ExitUsage;
+    if (!textsFit(call, QStringLiteral("Plati2"), {{"REPR", "DOCJUS"}}))
+        return ExitRefused;
     CliInteraction interaction(call.yes);
     auto db = openRegister({QStringLiteral("Contract"), QStringLiteral("Plati2"), QStringLiteral("Log")});
     if (!db)
@@ -154,6 +161,16 @@ int dueAdd(const QStringList& args) {
     const auto v = ValidateAmountDue(form, *contract, LoadTaxConstants(form.year));
     if (!v.check.accepted())
         return refused(v.check, {{"Valoare", "GROSS"}, {"PretU", "PRICE"}, {"Unitate", "UNIT"}});
+    if (!again) {
+        const auto doubts = AmountDueDoubts(*db, *contract, v.row.anaferent);
+        if (!doubts)
+            return failed(doubts.error().text());
+        if (!doubts->isEmpty()) {
+            for (const QString& doubt : *doubts)
+                err() << doubt << Qt::endl;
+            return failed(QStringLiteral("Nu s-a adaugat nimic; cu --again se adauga totusi."));
+        }
+    }
     const auto r = AddAmountDue(*db, v.row, v.netText);
     if (r.done()) {
         QString error;
@@ -293,6 +310,9 @@ int pay(const QStringList& args) {
     if (!parseCall(args, true, namesIn(takesFields ? kPaymentFields : QStringList()), QStringLiteral("pay"),
                    call))
         return ExitUsage;
+    if (!textsFit(call, QStringLiteral("Plati2"),
+                  {{"NR", "NRP"}, {"PRODUCT", "PRODUS"}, {"UNIT", "UM"}}))
+        return ExitRefused;
     CliInteraction interaction(call.yes);
     auto db = openRegister({QStringLiteral("Contract"), QStringLiteral("Plati2"), QStringLiteral("Log")});
     if (!db)
@@ -375,7 +395,7 @@ const SubcommandRegistration printSubjects{
 
 const Registration registration{
     {QStringLiteral("due"),
-     QStringLiteral("due compute GROSS [YEAR=Y] | due add IDCON [--yes] [YEAR=Y] "
+     QStringLiteral("due compute GROSS [YEAR=Y] | due add IDCON [--yes] [--again] [YEAR=Y] "
                     "[UNIT=LEI|KG/HA|PROCENT|EURO|USD|PRET FIX] [PRICE=P] [GROSS=G] [REPR=TEXT] "
                     "[DATE=dd.mm.yyyy]"),
      due},

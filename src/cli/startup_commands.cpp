@@ -3,6 +3,7 @@
 #include "cli/command.h"
 #include "platform/text/numbers.h"
 #include "startup/core/helpers.h"
+#include "startup/core/setting_check.h"
 #include "startup/core/settings.h"
 
 #include <cmath>
@@ -56,7 +57,7 @@ int counter(const QStringList& a) {
         return ExitOk;
     }
     if (a.size() == 3 && a[0] == QLatin1String("set")) {
-        const auto value = text::parseNumber(a[2]);
+        const auto value = text::readNumber(a[2]);
         if (!value || *value != std::floor(*value))
             return usageError(QStringLiteral("counter"));
         QString error;
@@ -69,14 +70,21 @@ int counter(const QStringList& a) {
     return usageError(QStringLiteral("counter"));
 }
 
-int setting(const QStringList& a) {
-    if (a.size() == 3 && a[0] == QLatin1String("get")) {
+int setting(const QStringList& args) {
+    QStringList a = args;
+    const bool allowNew = a.removeAll(QStringLiteral("--new")) > 0;
+    if (a.size() == 3 && a[0] == QLatin1String("get") && !allowNew) {
         out() << ReadSetting(a[1], a[2]) << "\n";
         return ExitOk;
     }
     if (a.size() == 4 && a[0] == QLatin1String("set")) {
+        const SettingCheck checked = CheckSetting(a[1], a[2], a[3], allowNew);
+        if (!checked.ok()) {
+            err() << checked.error << Qt::endl;
+            return ExitRefused;
+        }
         QString error;
-        if (!WriteSetting(a[1], a[2], a[3], &error)) {
+        if (!WriteSetting(a[1], a[2], checked.value, &error)) {
             err() << "Nu pot scrie in fisierul de setari: " << error << Qt::endl;
             return ExitRefused;
         }
@@ -105,8 +113,8 @@ const Registration registration{
     {QStringLiteral("words"), QStringLiteral("words amount TEXT | words number TEXT FORM"), words},
     {QStringLiteral("check"), QStringLiteral("check cnp|cif|phone|email TEXT"), check},
     {QStringLiteral("counter"), QStringLiteral("counter next|peek NAME | counter set NAME VALUE"), counter},
-    {QStringLiteral("setting"), QStringLiteral("setting get SECTION KEY | setting set SECTION KEY VALUE"),
-     setting},
+    {QStringLiteral("setting"),
+     QStringLiteral("setting get SECTION KEY | setting set SECTION KEY VALUE [--new]"), setting},
     {QStringLiteral("machine"), QStringLiteral("machine get KEY | machine set KEY VALUE"), machine},
 };
 

@@ -57,7 +57,7 @@ int set(const QStringList& a) {
             err() << bad << Qt::endl;
             return ExitRefused;
         }
-        *k.field(key) = *text::parseNumber(value);
+        *k.field(key) = *text::readNumber(value);
         if (!given.contains(key))
             given << key;
     }

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
 
@@ -122,9 +123,21 @@ TEST_F(CliIdsTest, CounterThatCannotBeStoredOrReadIsRefusedWithItsReason) {
         EXPECT_TRUE(r.err.contains(reason(EACCES))) << r.err.toStdString();
     }
 
-    // A counter that is not a whole number is named, never taken as 1.
+    // A counter that is not a whole number is named, never taken as 1. `setting set` refuses
+    // to store one, so it is garbled by hand.
     ASSERT_EQ(cli({"data", "init"}).exitCode, 0);
-    ASSERT_EQ(cli({"setting", "set", "INDEX", "IDCON", "abc"}).exitCode, 0);
+    ASSERT_EQ(cli({"setting", "set", "INDEX", "IDCON", "abc"}).exitCode, 1);
+    {
+        QString text = QString::fromLatin1(fileBytes(data + "/Tolvan.set"));
+        const QRegularExpression counter(QStringLiteral("(?m)^IDCON=[^\r\n]*"));
+        if (text.contains(counter))
+            text.replace(counter, QStringLiteral("IDCON=abc"));
+        else
+            text += QStringLiteral("\r\n[INDEX]\r\nIDCON=abc\r\n");
+        QFile f(data + "/Tolvan.set");
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(text.toLatin1());
+    }
     for (const QStringList& args : {QStringList{"counter", "next", "IDCON"},
                                     QStringList{"counter", "peek", "IDCON"}, addContract("7")}) {
         SCOPED_TRACE(args.join(' ').toStdString());

@@ -67,4 +67,33 @@ TEST_F(CliStartupTest, CountersAndSettings) {
     EXPECT_EQ(runCli(home.path(), {"setting", "get", "CONST"}).exitCode, 2);
 }
 
+// `setting set` reads numbers as typed and refuses what the program would misread or never
+// read: a value outside its key's kind, a mistyped key, unless --new says the key is new.
+TEST_F(CliStartupTest, SettingSetChecksWhatItStores) {
+    const auto set = [&](const QStringList& args) {
+        return runCli(home.path(), QStringList{"setting", "set"} + args);
+    };
+    const auto get = [&](const char* section, const char* key) {
+        return runCli(home.path(), {"setting", "get", section, key}).out;
+    };
+    auto r = set({"CONST", "SALARMIN", "0,95"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.err.contains("SALARMIN=0,95")) << r.err.toStdString();
+    EXPECT_EQ(get("CONST", "SALARMIN"), "\n");
+    EXPECT_EQ(set({"CONST", "BAZAC", "60,5"}).exitCode, 0);
+    EXPECT_EQ(get("CONST", "BAZAC"), "60.5\n");
+    EXPECT_EQ(set({"CONST2026", "IMPOZIT", "8"}).exitCode, 0);
+    EXPECT_EQ(get("CONST2026", "IMPOZIT"), "8\n");
+
+    r = set({"CONST", "SALRMIN", "3700"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.err.contains("SALRMIN") && r.err.contains("--new")) << r.err.toStdString();
+    EXPECT_EQ(get("CONST", "SALRMIN"), "\n");
+    EXPECT_EQ(set({"CONST", "SALRMIN", "3700", "--new"}).exitCode, 0);
+    EXPECT_EQ(get("CONST", "SALRMIN"), "3700\n");
+    EXPECT_EQ(set({"NOUA", "CHEIE", "x"}).exitCode, 1);
+    EXPECT_EQ(set({"--new", "NOUA", "CHEIE", "x"}).exitCode, 0);
+    EXPECT_EQ(get("NOUA", "CHEIE"), "x\n");
+}
+
 }  // namespace

@@ -159,9 +159,9 @@ TEST_F(PaymentCli, AmountDueAndPayments) {
     EXPECT_EQ(row->anaferent, today.year());
     EXPECT_EQ(run({"pay", "remainder", "5"}).out, "1880.00");
 
-    // EURO at a typed rate, remembered for the next amount.
+    // EURO at a typed rate, remembered for the next amount; a second amount for the year.
     r = run({"due", "add", "5", "UNIT=EURO", "PRICE=5", "YEAR=" + year(), "DATE=01.02.2024",
-             "REPR=arenda euro"});
+             "REPR=arenda euro", "--again"});
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
     row = ReadPayment(*db, r.out.toLongLong());
     EXPECT_EQ(row->produs, "EURO");
@@ -265,6 +265,24 @@ TEST_F(PaymentCli, BadInputIsRefusedAndNothingWritten) {
          "Linia de plata cu id 99 nu exista."},
         {"an unknown field", {"pay", "add", "5", "SUMA=5"}, 2, "pay add: argument necunoscut SUMA=5"},
         {"no id", {"pay", "remainder"}, 2, "pay remainder: lipseste id-ul"},
+        {"an amount below a ban", {"due", "add", "5", "GROSS=0,004"}, 1,
+         "Problema ! GROSS: Nu ati scris Valoarea totala!"},
+        {"an amount past the amount columns", {"due", "add", "5", "GROSS=12345678.90"}, 1,
+         "Problema ! GROSS: Valoarea totala poate fi cel mult 9999999.99!"},
+        {"a quantity past its column", {"due", "add", "5", "UNIT=EURO", "PRICE=0,5", "GROSS=6000000"}, 1,
+         "Problema ! GROSS: Cantitatea (Valoare / Pret unitar) ar trece de 9999999.99"},
+        {"a price below a ban", {"due", "add", "5", "UNIT=EURO", "PRICE=0,004", "GROSS=100"}, 1,
+         "Problema ! PRICE: Nu ati scris Pretul unitar!"},
+        {"thousands not in threes", {"due", "add", "5", "UNIT=EURO", "PRICE=1.23,4"}, 1,
+         "Problema ! PRICE: Valoare incorecta!"},
+        {"a payment past its column",
+         {"pay", "add", "5", "DOC=ORDIN DE PLATA", "NR=1", "AMOUNT=10.000.000"}, 1,
+         "Problema ! AMOUNT: Suma platita poate fi cel mult 9999999.99!"},
+        {"a unit longer than its column",
+         {"pay", "add", "5", "DOC=PLATA IN PRODUSE", "PRODUCT=grau", "UNIT=kilograme", "PRICE=1",
+          "QTY=1"}, 1, "Problema ! UNIT: Text prea lung (9 caractere): coloana UM tine cel mult 5."},
+        {"a text longer than its column", {"due", "add", "5", "REPR=" + QString(33, 'A')}, 1,
+         "Problema ! REPR: Text prea lung (33 caractere): coloana DOCJUS tine cel mult 32."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -291,6 +309,82 @@ TEST_F(PaymentCli, BadInputIsRefusedAndNothingWritten) {
     reopen();
     EXPECT_EQ(count("Plati2"), 2);
     EXPECT_EQ(count("Log"), 0);
+}
+
+// Numbers as a clerk types them, rounded as the columns keep them, up to what the columns hold.
+TEST_F(PaymentCli, AmountsAsTyped) {
+    // A rate with three decimals is kept with two before the quantity is worked out, so PRETU
+    // x BUC is the gross amount; the remembered rate is the stored one.
+    CliRun r = run({"due", "add", "5", "UNIT=EURO", "PRICE=4,976"});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    auto row = ReadPayment(*db, r.out.toLongLong());
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->pretu, 4.98);
+    EXPECT_EQ(row->buc, 2000.0);  // 2.5 ha x 800
+    EXPECT_DOUBLE_EQ(row->brut(), 9960);
+    EXPECT_EQ(ReadSetting("CONST", "PretDPEURO"), "4.98");
+
+    // The largest amount the columns hold is taken, grouped as an accountant writes it.
+    r = run({"due", "add", "5", "GROSS=9.999.999,99", "--again"});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    row = ReadPayment(*db, r.out.toLongLong());
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->buc, 9999999.99);
+    EXPECT_EQ(row->pretu, 1.0);
+    r = run({"pay", "add", "5", "DOC=ORDIN DE PLATA", "NR=7", "AMOUNT=1.234,50"});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_EQ(ReadPayment(*db, r.out.toLongLong())->plata, 1234.5);
+}
+
+// A script run twice, or an amount for a year the contract does not cover: refused unless
+// --again says it is meant (--yes does not).
+TEST_F(PaymentCli, SecondAmountOrYearOutsideTheTermNeedsAgain) {
+    CliRun r = run({"due", "add", "5"});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    r = run({"due", "add", "5", "--yes"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_TRUE(r.err.contains("Contractul are deja o suma De plata pentru anul " + year() + "."))
+        << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("--again")) << r.err.toStdString();
+    reopen();
+    EXPECT_EQ(count("Plati2"), 1);
+    // A payment of that year is no amount due: it raises no doubt.
+    r = run({"pay", "add", "5", "DOC=DISPOZITIE DE PLATA", "AMOUNT=100"});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    r = run({"due", "add", "5", "--again"});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    reopen();
+    EXPECT_EQ(count("Plati2"), 3);
+    EXPECT_EQ(count("Log"), 3);
+
+    Contract ended;
+    ended.idcon = 6;
+    ended.nrcon = 13;
+    ended.datacon = QDate(2014, 10, 1);
+    ended.expira = QDate(today.year() - 1, 10, 1);
+    ended.nume1 = "IONESCU ANA";
+    ended.nume2 = "AGRO SRL";
+    ended.tipcon = "ARENDA";
+    ended.tipplata = "LEI";
+    ended.supraft = 1;
+    ended.valoare = 500;
+    putContract(ended);
+    r = run({"due", "add", "6"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(r.err.contains(QString("Anul %1 este in afara perioadei contractului (01.10.2014 - "
+                                       "01.10.%2).")
+                                   .arg(today.year())
+                                   .arg(today.year() - 1)))
+        << r.err.toStdString();
+    reopen();
+    EXPECT_EQ(count("Plati2", "IDCON = 6"), 0);
+    r = run({"due", "add", "6", "YEAR=" + QString::number(today.year() - 1)});
+    EXPECT_EQ(r.code, 0) << r.err.toStdString();
+    r = run({"due", "add", "6", "--again"});
+    EXPECT_EQ(r.code, 0) << r.err.toStdString();
+    reopen();
+    EXPECT_EQ(count("Plati2", "IDCON = 6"), 2);
 }
 
 TEST_F(PaymentCli, PrintPaymentDocumentsAndSituation) {

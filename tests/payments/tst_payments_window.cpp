@@ -95,6 +95,7 @@ private slots:
     void addChangeDeleteThroughTheEditors();
     void amountDueEditorProposalsAndChecks();
     void amountDueEditorYearsAndLegalEntities();
+    void amountsTypedWithTheDecimalComma();
     void paymentEditorChecksAndCancel();
     void documentsOfTheCurrentLine();
     void damagedLineShowsNoRemainder();
@@ -417,6 +418,51 @@ void TstPaymentsWindow::amountDueEditorYearsAndLegalEntities() {
     trigger("AdaugaDePlata");
     QVERIFY2(stuckReason().isEmpty(), qPrintable(stuckReason()));
     QCOMPARE(m_window->currentPayment()->deplata.value_or(-1), 2001.25);
+}
+
+// "," and the keypad's decimal key (which types "," under the Romanian layout) are the decimal
+// separator; a second amount for the same year is asked about, "Nu" the default.
+void TstPaymentsWindow::amountsTypedWithTheDecimalComma() {
+    openWindow();
+    const QString year = QString::number(QDate::currentDate().year());
+    onNextModal([](QDialog* d) {
+        type(d, "Valoare", "9000,50");
+        QCOMPARE(textOf(d, "Valoare"), QString("9000.50"));
+        submit(d);
+    });
+    trigger("AdaugaDePlata");
+    QVERIFY2(stuckReason().isEmpty(), qPrintable(stuckReason()));
+    QCOMPARE(m_window->payments().rowCount(), 1);
+    QCOMPARE(m_window->currentPayment()->brut(), 9000.5);
+
+    bool stayedOpen = false;
+    onNextModal([this, &stayedOpen](QDialog* d) {
+        QLineEdit* gross = lineOf(d, "Valoare");
+        gross->setFocus();
+        gross->selectAll();
+        QTest::keyClick(gross, Qt::Key_Backspace);
+        QTest::keyClicks(gross, "12", Qt::KeypadModifier);
+        QTest::sendKeyEvent(QTest::Click, gross, Qt::Key_Comma, QStringLiteral(","),
+                            Qt::KeypadModifier);
+        QTest::keyClicks(gross, "50", Qt::KeypadModifier);
+        QCOMPARE(gross->text(), QString("12.50"));
+        // The year already has its amount: "Nu" keeps the editor open with nothing stored.
+        m_folder->answer({ResultNo});
+        QTest::mouseClick(buttonOf(d, "MemoBut"), Qt::LeftButton);
+        stayedOpen = d->isVisible();
+        m_folder->answer({ResultYes});
+        submit(d);
+    });
+    trigger("AdaugaDePlata");
+    QVERIFY2(stuckReason().isEmpty(), qPrintable(stuckReason()));
+    QVERIFY(stayedOpen);
+    const auto& question = m_folder->user->messages.at(m_folder->user->messages.size() - 2);
+    QCOMPARE(question.text, "Contractul are deja o suma De plata pentru anul " + year +
+                                ".\rAdaugati totusi suma De plata?");
+    QCOMPARE(question.buttons, ButtonDa | ButtonNu | DefaultNu);
+    QCOMPARE(m_window->payments().rowCount(), 2);
+    QCOMPARE(m_window->currentPayment()->brut(), 12.5);
+    QCOMPARE(m_window->currentPayment()->anaferent, QDate::currentDate().year());
 }
 
 void TstPaymentsWindow::paymentEditorChecksAndCancel() {

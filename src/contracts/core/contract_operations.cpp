@@ -71,20 +71,23 @@ const QStringList& paymentUnits() {
     return units;
 }
 
-dbase::Result<ContractForm> NewContractForm(dbase::Database& db, const QDate& today) {
+dbase::Result<ContractForm> NewContractForm(dbase::Database& db, const QDate& today,
+                                            bool remembered) {
     auto types = ContractTypes(db);
     if (!types)
         return types.error();
     ContractForm f;
     f.tipCon = types->isEmpty() ? QStringLiteral("ARENDA") : QString();
-    f.dataCon = rememberedDate(QStringLiteral("DATACON"), today);
-    f.expira = rememberedDate(QStringLiteral("EXPIRA"), today);
-    f.dataInreg = today;
+    f.dataCon = f.expira = f.dataInreg = today;
     f.nrInreg = QString();
     f.valoare = QStringLiteral("0");
     f.tipPlata = QStringLiteral("LEI");
     const qint64 county = ReadSettingNumber(QStringLiteral("CONST"), QStringLiteral("JUDET")) / 10000;
     f.jud1 = countyList().value(county >= 0 && county < countyList().size() ? int(county) : 0);
+    if (!remembered)
+        return f;
+    f.dataCon = rememberedDate(QStringLiteral("DATACON"), today);
+    f.expira = rememberedDate(QStringLiteral("EXPIRA"), today);
     f.nume1 = ReadSetting(kTemp, QStringLiteral("NUME1"));
     f.cnp1 = ReadSetting(kTemp, QStringLiteral("CNP1"));
     f.nume2 = ReadSetting(kTemp, QStringLiteral("NUME2"));

@@ -61,10 +61,11 @@ struct ContractForm {
 };
 
 // A new contract's editor: today's dates, value "0", unit "LEI", the lessor's county from
-// the administration settings, the remembered "TEMP" dates, names and codes, the address of
-// the remembered lessee when that name is known, and the type "ARENDA" when no contract has
-// a type yet.
-dbase::Result<ContractForm> NewContractForm(dbase::Database& db, const QDate& today);
+// the administration settings, and the type "ARENDA" when no contract has a type yet. With
+// `remembered` (the editor, never a script) also the remembered "TEMP" dates, names and
+// codes and the address of the remembered lessee when that name is known.
+dbase::Result<ContractForm> NewContractForm(dbase::Database& db, const QDate& today,
+                                            bool remembered = true);
 
 // A stored contract in the editor; a county or unit not in its list shows as none.
 // (ValidateContract keeps the stored unit when none is chosen.)

@@ -18,7 +18,7 @@ std::optional<double> EntryNumber(const QString& text, int integerDigits, bool a
     const QString t = text.trimmed();
     if (t.isEmpty())
         return 0.0;
-    const auto value = text::parseNumber(t);
+    const auto value = text::readNumber(t);
     if (!value || !std::isfinite(*value) || (*value < 0 && !allowMinus))
         return std::nullopt;
     if (std::abs(*value) >= std::pow(10.0, integerDigits))

@@ -57,7 +57,8 @@ dbase::Status AppendLogRow(dbase::Database& db, const QString& action);
 QString WrittenContractPath(qint64 idcon);
 
 // The value of a number entry field: empty text is 0; nullopt when the text is not a
-// number, is negative where no minus is allowed, or has more integer digits than the field.
+// number (read as typed numbers are, text::readNumber), is negative where no minus is
+// allowed, or has more integer digits than the field.
 std::optional<double> EntryNumber(const QString& text, int integerDigits, bool allowMinus = false);
 
 // A new id from the counter of that name (IDCON, IDPARC, IDLOG, IDPLATA), above every id

@@ -1,5 +1,6 @@
 #include "contracts/windows/contract_editor.h"
 
+#include "contracts/windows/column_limit.h"
 #include "contracts/windows/numeric_field.h"
 #include "datastore/windows/combofill.h"
 #include "platform/widgets/combohelpers.h"
@@ -60,6 +61,7 @@ QComboBox* makeTypingCombo(QWidget* parent, const QString& name, int limit, bool
     c->setEditable(true);
     c->setInsertPolicy(QComboBox::NoInsert);
     c->lineEdit()->setMaxLength(limit);
+    c->setToolTip(CharacterLimitText(limit));
     if (upper)
         c->setValidator(new UpperCaseValidator(c));
     if (c->completer())
@@ -84,7 +86,8 @@ void limitPlainText(QPlainTextEdit* edit, int limit) {
 QLineEdit* ContractEditor::addLine(const QString& name, int limit, bool upper) {
     auto* e = new QLineEdit(this);
     e->setObjectName(name);
-    e->setMaxLength(limit);
+    // The field is named after its column.
+    LimitToColumn(e, QStringLiteral("Contract"), name.toUpper(), limit);
     if (upper)
         e->setValidator(new UpperCaseValidator(e));
     return e;
@@ -123,15 +126,18 @@ ContractEditor::ContractEditor(QWidget* parent)
     m_loc2 = addLine(QStringLiteral("Loc2"), 24, false);
     m_jud2 = makeFixedList(this, QStringLiteral("Jud2"), countyList());
     m_valoare = makeNumber(this, QStringLiteral("Valoare"), 12, 4, 12);
+    m_valoare->fitColumn(QStringLiteral("Contract"), QStringLiteral("VALOARE"));
     m_tipPlata = makeFixedList(this, QStringLiteral("TipPlata"), paymentUnits());
     m_obs = new QPlainTextEdit(this);
     m_obs->setObjectName(QStringLiteral("Obs"));
     m_obs->setTabChangesFocus(true);
     limitPlainText(m_obs, 254);
+    ShowColumnLimit(m_obs, QStringLiteral("Contract"), QStringLiteral("OBS"));
     m_notificari = new QPlainTextEdit(this);
     m_notificari->setObjectName(QStringLiteral("Notificari"));
     m_notificari->setTabChangesFocus(true);
     limitPlainText(m_notificari, 200);
+    ShowColumnLimit(m_notificari, QStringLiteral("Contract"), QStringLiteral("NOTIFICARI"));
     m_memo = new QPushButton(QStringLiteral("&Memoreaza"), this);
     m_memo->setObjectName(QStringLiteral("MemoBut"));
     m_renunt = new QPushButton(QStringLiteral("&Renunt"), this);

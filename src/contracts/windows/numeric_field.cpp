@@ -1,5 +1,6 @@
 #include "contracts/windows/numeric_field.h"
 
+#include "datastore/core/tables.h"
 #include "platform/text/numbers.h"
 #include "startup/core/interaction.h"
 
@@ -16,8 +17,16 @@ bool isDigit(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }
 class NumericShapeValidator : public QValidator {
 public:
     explicit NumericShapeValidator(NumericField* field) : QValidator(field), m_field(field) {}
-    State validate(QString& input, int&) const override {
-        return m_field->acceptsText(input) ? Acceptable : Invalid;
+    // A pasted "1.234,50" is read as typed numbers are and shown in the field's own form.
+    State validate(QString& input, int& position) const override {
+        if (m_field->acceptsText(input))
+            return Acceptable;
+        const auto plain = text::plainNumber(input);
+        if (!plain || !m_field->acceptsText(*plain))
+            return Invalid;
+        input = *plain;
+        position = int(input.size());
+        return Acceptable;
     }
 
 private:
@@ -33,13 +42,28 @@ NumericField::NumericField(QWidget* parent) : QLineEdit(parent) {
     setValidator(new NumericShapeValidator(this));
 }
 
+void NumericField::fitColumn(const QString& table, const QString& column) {
+    const TableLayout* layout = tableLayout(table);
+    if (!layout)
+        return;
+    for (const dbase::Field& f : layout->fields) {
+        if (f.name.compare(column, Qt::CaseInsensitive) != 0 || !f.isNumber())
+            continue;
+        const bool minus = m_maskInt <= 0;
+        // dBase writes every decimal, so "-5.5" in a 4-decimal column takes "-5.5000".
+        const int digits = f.width - (f.decimals > 0 ? f.decimals + 1 : 0) - (minus ? 1 : 0);
+        m_maskInt = minus ? -digits : digits;
+        m_maskZec = f.decimals;
+        setMaxLength(f.width);
+        const QString largest = QString(digits, u'9') +
+                                (f.decimals > 0 ? u'.' + QString(f.decimals, u'9') : QString());
+        setToolTip(QStringLiteral("Cel mult %1").arg(largest));
+        return;
+    }
+}
+
 double NumericField::value() const {
-    QString t = text();
-    if (t.startsWith(QLatin1Char('.')))
-        t.prepend(QLatin1Char('0'));
-    else if (t.startsWith(QLatin1String("-.")))
-        t.insert(1, QLatin1Char('0'));
-    return text::parseNumber(t).value_or(0.0);
+    return text::readNumber(text()).value_or(0.0);
 }
 
 bool NumericField::MaskAccepts(const QString& text, int maskInt, int maskZec) {
@@ -122,11 +146,19 @@ void NumericField::keyPressEvent(QKeyEvent* event) {
         event->accept();
         return;
     }
-    if (typed.isEmpty()) {
+    // "," is the Romanian decimal separator, and the keypad's decimal key types it under the
+    // Romanian layout: both type the field's ".".
+    const bool keypadDecimal = (mods & Qt::KeypadModifier) &&
+                               (key == Qt::Key_Comma || key == Qt::Key_Period);
+    if (typed.isEmpty() && !keypadDecimal) {
         QLineEdit::keyPressEvent(event);
         return;
     }
     event->accept();
+    if (keypadDecimal || typed == QLatin1String(",")) {
+        typeCharacter(QLatin1Char('.'));
+        return;
+    }
     if (typed.size() != 1) {
         refuse();
         return;

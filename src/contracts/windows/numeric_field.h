@@ -23,8 +23,13 @@ public:
     int MaskZec() const { return m_maskZec; }
     void setMaskZec(int mask) { m_maskZec = mask; }
 
-    // The number the text stands for; 0 for an empty or unreadable text. ".5" is 0.5,
-    // "-.5" is -0.5.
+    // Takes no more than numeric column `column` of `table` holds: its decimals, the integer
+    // digits its width leaves (one less where MaskInt allows a minus, which takes a place),
+    // at most its width in all; the tooltip shows the largest value. Keeps the minus rule.
+    void fitColumn(const QString& table, const QString& column);
+
+    // The number the text stands for (read as typed numbers are, "12,5" too); 0 for an
+    // empty or unreadable text. ".5" is 0.5, "-.5" is -0.5.
     double value() const;
 
     // Whether a would-be text fits the masks (the shape test behind every accepted key).

@@ -1,5 +1,6 @@
 #include "contracts/windows/parcel_editor.h"
 
+#include "contracts/windows/column_limit.h"
 #include "contracts/windows/contract_editor.h"
 #include "contracts/windows/numeric_field.h"
 #include "datastore/windows/combofill.h"
@@ -36,7 +37,8 @@ NumericField* makeNumber(QWidget* parent, const QString& name, int maskInt, int 
 QLineEdit* ParcelEditor::addLine(const QString& name, int limit) {
     auto* e = new QLineEdit(this);
     e->setObjectName(name);
-    e->setMaxLength(limit);
+    // The field is named after its column.
+    LimitToColumn(e, QStringLiteral("Parcele"), name.toUpper(), limit);
     e->setValidator(new UpperCaseValidator(e));
     return e;
 }
@@ -62,6 +64,8 @@ ParcelEditor::ParcelEditor(QWidget* parent)
     // A negative mask lets the area take a leading minus (corrections of a total).
     m_supraf = makeNumber(this, QStringLiteral("Supraf"), -6, 4, 11);
     m_supu = makeNumber(this, QStringLiteral("Supu"), 6, 4, 11);
+    m_supraf->fitColumn(QStringLiteral("Parcele"), QStringLiteral("SUPRAF"));
+    m_supu->fitColumn(QStringLiteral("Parcele"), QStringLiteral("SUPU"));
     m_blocF = makeNumber(this, QStringLiteral("BlocF"), 10, 0, 10);
     m_categ = new QComboBox(this);
     m_categ->setObjectName(QStringLiteral("Categ"));

@@ -105,7 +105,8 @@ void ChooseDueYear(AmountDueForm& f, const Contract& c, qint64 year) {
 QString ProposedGross(const AmountDueForm& f, const Contract& c) {
     if (!f.unit)
         return f.gross;
-    const double price = text::parseNumber(f.price).value_or(0);
+    // At the price as it will be stored, so PRETU x BUC gives this gross amount back.
+    const double price = roundBani(text::readNumber(f.price).value_or(0));
     return text::formatShortest(ComputeGross(*f.unit, c.supraft.value_or(0), c.valoare, price));
 }
 
@@ -138,13 +139,19 @@ AmountDueValidation ValidateAmountDue(const AmountDueForm& form, const Contract&
     auto price = EntryNumber(f.price, 8);
     if (!price)
         return refuse("PretU", wrong);
+    // PRETU keeps two decimals; BUC and the remembered price are worked out from the price
+    // as stored, so PRETU x BUC gives the gross amount back.
+    *price = roundBani(*price);
     f.price = text::formatShortest(*price, 2);
     const auto gross = EntryNumber(f.gross, 8, true);
     if (!gross)
         return refuse("Valoare", wrong);
-    // 2.
-    if (*gross <= 0)
+    // 2. What rounds to no ban at all is no amount either.
+    const double g = roundBani(*gross);
+    if (g <= 0)
         return refuse("Valoare", QStringLiteral("Nu ati scris Valoarea totala!"));
+    if (g > kLargestAmount)
+        return refuse("Valoare", largestAmountText(QStringLiteral("Valoarea totala")));
     // A unit outside the six gives no PRODUS, UM or TIPPLATA to write.
     if (!f.unit)
         return refuse("Unitate", QStringLiteral("Nu ati ales Unitatea de masura!"));
@@ -156,12 +163,18 @@ AmountDueValidation ValidateAmountDue(const AmountDueForm& form, const Contract&
     // 4.
     if (*price <= 0)
         return refuse("PretU", QStringLiteral("Nu ati scris Pretul unitar!"));
+    if (*price > kLargestAmount)
+        return refuse("PretU", largestAmountText(QStringLiteral("Pretul unitar")));
+    const double buc = roundBani(g / *price);
+    if (buc > kLargestAmount)
+        return refuse("Valoare", QStringLiteral("Cantitatea (Valoare / Pret unitar) ar trece de "
+                                                "%1; scrieti un pret unitar mai mare!")
+                                     .arg(text::formatFixed(kLargestAmount, 2)));
     // 5.
     // The box holds capitals only, the proposed "Contract ..." included.
     f.repr = CleanText(text::normalizeTyped(f.repr)).toUpper();
     f.repr = cutToWidth(f.repr, paymentTextWidth(QStringLiteral("DOCJUS")));
 
-    const double g = std::round(*gross * 100) / 100;
     const TaxResult t = ComputeTaxes(g, k, lessorIsLegalEntity(c));
     v.net = t.net;
     v.netText = text::formatShortest(t.net, 2);
@@ -175,7 +188,7 @@ AmountDueValidation ValidateAmountDue(const AmountDueForm& form, const Contract&
     p.produs = dueProduct(*f.unit);
     p.um = dueMeasure(*f.unit);
     p.pretu = *price;
-    p.buc = std::round(g / *price * 100) / 100;
+    p.buc = buc;
     p.deplata = t.net;
     p.plata = 0.0;
     v.check = CheckResult{};

@@ -78,8 +78,8 @@ PaymentForm PaymentFormFrom(const Payment& p) {
 }
 
 QString produceValue(const QString& quantity, const QString& price) {
-    const auto q = text::parseNumber(quantity.trimmed().isEmpty() ? QStringLiteral("0") : quantity);
-    const auto p = text::parseNumber(price.trimmed().isEmpty() ? QStringLiteral("0") : price);
+    const auto q = text::readNumber(quantity.trimmed().isEmpty() ? QStringLiteral("0") : quantity);
+    const auto p = text::readNumber(price.trimmed().isEmpty() ? QStringLiteral("0") : price);
     if (!q || !p)
         return {};
     return text::formatFixed(std::round(*q * *p * 100) / 100, 2);
@@ -111,26 +111,32 @@ PaymentValidation ValidatePayment(const PaymentForm& form, const Contract& c) {
         const auto p = EntryNumber(f.price, 8);
         if (!p)
             return refuse("PretU", kWrong);
-        price = std::round(*p * 100) / 100;
+        price = roundBani(*p);
         f.price = text::formatShortest(price, 2);
         if (price == 0)
             return refuse("PretU", QStringLiteral("Lipseste Pretul unitar!"));
+        if (price > kLargestAmount)
+            return refuse("PretU", largestAmountText(QStringLiteral("Pretul unitar")));
         const auto q = EntryNumber(f.quantity, 8);
         if (!q)
             return refuse("Cant", kWrong);
-        quantity = std::round(*q * 100) / 100;
+        quantity = roundBani(*q);
         f.quantity = text::formatShortest(quantity, 2);
         if (quantity == 0)
             return refuse("Cant", QStringLiteral("Lipseste Cantitatea!"));
+        if (quantity > kLargestAmount)
+            return refuse("Cant", largestAmountText(QStringLiteral("Cantitatea")));
     }
     // 3.
     const auto a = EntryNumber(f.amount, 8);
     if (!a)
         return refuse("Plata", kWrong);
-    const double amount = std::round(*a * 100) / 100;
+    const double amount = roundBani(*a);
     f.amount = text::formatShortest(amount, 2);
     if (amount == 0)
         return refuse("Plata", QStringLiteral("Lipseste Suma platita!"));
+    if (amount > kLargestAmount)
+        return refuse("Plata", largestAmountText(QStringLiteral("Suma platita")));
     v.amountText = f.amount;
 
     Payment& p = v.row;

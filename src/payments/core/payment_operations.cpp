@@ -122,6 +122,25 @@ dbase::Result<QStringList> KnownMeasures(dbase::Database& db) {
                                        "UM <> 'LEI' ORDER BY UM"));
 }
 
+dbase::Result<QStringList> AmountDueDoubts(dbase::Database& db, const Contract& c, qint64 year) {
+    QStringList doubts;
+    // An amount-due row is one that pays nothing (isPayment).
+    auto same = db.scalar(QStringLiteral("SELECT COUNT(*) FROM Plati2 WHERE IDCON = ? AND "
+                                         "ANAFERENT = ? AND DEPLATA IS NOT NULL AND "
+                                         "COALESCE(PLATA, 0) <= 0"),
+                          {c.idcon, year});
+    if (!same)
+        return same.error();
+    if (same->toLongLong() > 0)
+        doubts << QStringLiteral("Contractul are deja o suma De plata pentru anul %1.").arg(year);
+    if (c.datacon.isValid() && c.expira.isValid() &&
+        (year < c.datacon.year() || year > c.expira.year()))
+        doubts << QStringLiteral("Anul %1 este in afara perioadei contractului (%2 - %3).")
+                      .arg(year)
+                      .arg(dateText(c.datacon), dateText(c.expira));
+    return doubts;
+}
+
 OperationResult AddAmountDue(dbase::Database& db, const Payment& row, const QString& netText) {
     auto contract = ReadContract(db, row.idcon);
     if (!contract)

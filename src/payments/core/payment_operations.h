@@ -4,6 +4,7 @@
 // change and delete, each one transaction with its change-log row.
 
 #include "contracts/core/operation.h"
+#include "contracts/core/records.h"
 #include "payments/core/payment_records.h"
 #include "platform/dbase/database.h"
 
@@ -35,6 +36,13 @@ Remainder ContractRemainder(dbase::Database& db, qint64 idcon);
 // non-blank UM values other than "LEI", sorted.
 dbase::Result<QStringList> KnownProducts(dbase::Database& db);
 dbase::Result<QStringList> KnownMeasures(dbase::Database& db);
+
+// What makes one more amount due of contract `c` for `year` doubtful, one sentence each (a
+// script run twice, a double click, a contract long expired): an amount due already stored
+// for that year; a year outside the contract's term (DATACON .. EXPIRA). Empty when there
+// is nothing to ask. The window asks "Da"/"Nu" ("Nu" the default); the command line refuses
+// unless told --again.
+dbase::Result<QStringList> AmountDueDoubts(dbase::Database& db, const Contract& c, qint64 year);
 
 // Writes an amount-due row of contract `row.idcon` with an id from counter IDPLATA and logs
 // "Adaugare DE PLATA " + netText + "lei, la Contract " + NRCON.

@@ -132,6 +132,13 @@ QVariantList paymentValues(const Payment& p) {
 
 int paymentTextWidth(const QString& column) { return widths().value(column.toUpper()); }
 
+double roundBani(double value) { return std::round(value * 100) / 100; }
+
+QString largestAmountText(const QString& what) {
+    return QStringLiteral("%1 poate fi cel mult %2!")
+        .arg(what, text::formatFixed(kLargestAmount, 2));
+}
+
 QString contractReference(const Contract& c) {
     QString nr = QString::number(c.nrcon);
     if (!c.nrcper.trimmed().isEmpty())

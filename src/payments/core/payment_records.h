@@ -66,6 +66,13 @@ QStringList paymentColumns();
 QVariantList paymentValues(const Payment& p);
 // Width of a character column of Plati2; 0 for other columns.
 int paymentTextWidth(const QString& column);
+// The largest value BUC, PRETU, DEPLATA and PLATA hold (10 wide with 2 decimals); a larger
+// one is refused with a message, never handed to the engine.
+constexpr double kLargestAmount = 9999999.99;
+// Rounded to bani, as the amount columns store it.
+double roundBani(double value);
+// The refusal of a value past kLargestAmount: "Suma platita poate fi cel mult 9999999.99!"
+QString largestAmountText(const QString& what);
 
 // "12/A/01.10.2014": the contract's number, its secondary number when not blank, its date.
 QString contractReference(const Contract& c);

@@ -1,5 +1,6 @@
 #include "payments/windows/amount_due_editor.h"
 
+#include "contracts/windows/column_limit.h"
 #include "contracts/windows/numeric_field.h"
 #include "platform/text/numbers.h"
 #include "platform/widgets/problemballoon.h"
@@ -19,12 +20,12 @@
 namespace tolvan {
 namespace {
 
-NumericField* makeAmount(QWidget* parent, const QString& name) {
+// An amount field holds what its Plati2 column holds.
+NumericField* makeAmount(QWidget* parent, const QString& name, const QString& column) {
     auto* n = new NumericField(parent);
     n->setObjectName(name);
-    n->setMaskInt(8);
-    n->setMaskZec(2);
-    n->setMaxLength(11);
+    n->setMaskInt(1);
+    n->fitColumn(QStringLiteral("Plati2"), column);
     n->setAlignment(Qt::AlignRight);
     return n;
 }
@@ -62,11 +63,12 @@ AmountDueEditor::AmountDueEditor(QWidget* parent)
     m_unit->setObjectName(QStringLiteral("Unitate"));
     m_unit->addItems(dueUnits());
     m_priceLabel = new QLabel(QStringLiteral("Pret unitar -lei-"), this);
-    m_price = makeAmount(this, QStringLiteral("PretU"));
-    m_gross = makeAmount(this, QStringLiteral("Valoare"));
+    m_price = makeAmount(this, QStringLiteral("PretU"), QStringLiteral("PRETU"));
+    // In lei the gross amount is the quantity, BUC.
+    m_gross = makeAmount(this, QStringLiteral("Valoare"), QStringLiteral("BUC"));
     m_repr = new QLineEdit(this);
     m_repr->setObjectName(QStringLiteral("Reprezentand"));
-    m_repr->setMaxLength(32);
+    LimitToColumn(m_repr, QStringLiteral("Plati2"), QStringLiteral("DOCJUS"));
     m_repr->setValidator(new UpperCaseValidator(m_repr));
     // Room for the default text, "Contract " and a contract's reference.
     m_repr->setMinimumWidth(
@@ -269,6 +271,16 @@ void AmountDueEditor::addAmountDue() {
         else
             Mesaj(windowTitle(), v.check.message, ButtonOk, KindError);
         return;
+    }
+    // A second amount for the year, or a year outside the contract, is added only when the
+    // user says so.
+    const QStringList doubts = m_doubts ? m_doubts(v.row.anaferent) : QStringList();
+    for (const QString& doubt : doubts) {
+        if (Mesaj(windowTitle(), doubt + QStringLiteral("\rAdaugati totusi suma De plata?"),
+                  ButtonDa | ButtonNu | DefaultNu, KindConfirmation) != ResultYes) {
+            m_year->setFocus();
+            return;
+        }
     }
     QString error;
     if (!RememberDuePrice(*v.form.unit, v.row.pretu, &error))

@@ -11,6 +11,9 @@
 #include "payments/core/amount_due.h"
 
 #include <QDialog>
+#include <QStringList>
+
+#include <functional>
 
 class QComboBox;
 class QDateEdit;
@@ -29,6 +32,10 @@ public:
 
     // The contract the amount is for (the register's current contract).
     void setContract(const Contract& c) { m_contract = c; }
+    // What makes an amount for a year doubtful (AmountDueDoubts over the window's register);
+    // each doubt is asked before "&Adauga" accepts, "Nu" the default.
+    using Doubts = std::function<QStringList(qint64 year)>;
+    void setDoubts(Doubts doubts) { m_doubts = std::move(doubts); }
 
     // Opens the editor (a new entry when `isNew`) with `title` in its header; true when the
     // user accepted with "&Adauga".
@@ -54,6 +61,7 @@ private:
     void loadYearConstants();
 
     Contract m_contract;
+    Doubts m_doubts;
     TaxConstants m_constants;
     AmountDueValidation m_result;
     bool m_accepted = false;

@@ -1,5 +1,6 @@
 #include "payments/windows/payment_editor.h"
 
+#include "contracts/windows/column_limit.h"
 #include "contracts/windows/contract_editor.h"
 #include "contracts/windows/numeric_field.h"
 #include "datastore/windows/combofill.h"
@@ -22,12 +23,12 @@
 namespace tolvan {
 namespace {
 
-NumericField* makeAmount(QWidget* parent, const QString& name) {
+// An amount field holds what its Plati2 column holds.
+NumericField* makeAmount(QWidget* parent, const QString& name, const QString& column) {
     auto* n = new NumericField(parent);
     n->setObjectName(name);
-    n->setMaskInt(8);
-    n->setMaskZec(2);
-    n->setMaxLength(11);
+    n->setMaskInt(1);
+    n->fitColumn(QStringLiteral("Plati2"), column);
     n->setAlignment(Qt::AlignRight);
     return n;
 }
@@ -58,15 +59,15 @@ PaymentEditor::PaymentEditor(QWidget* parent)
     m_document->addItems(paymentDocuments());
     m_number = new QLineEdit(this);
     m_number->setObjectName(QStringLiteral("NrP"));
-    m_number->setMaxLength(12);
+    LimitToColumn(m_number, QStringLiteral("Plati2"), QStringLiteral("NRP"));
     m_number->setValidator(new UpperCaseValidator(m_number));
     m_number->setFocusPolicy(Qt::ClickFocus);  // Tab passes it by: the number is proposed
 
     m_product = makeTypingCombo(this, QStringLiteral("Produs"), 32);
     m_unit = makeTypingCombo(this, QStringLiteral("UM"), 5);
-    m_price = makeAmount(this, QStringLiteral("PretU"));
-    m_quantity = makeAmount(this, QStringLiteral("Cant"));
-    m_amount = makeAmount(this, QStringLiteral("Plata"));
+    m_price = makeAmount(this, QStringLiteral("PretU"), QStringLiteral("PRETU"));
+    m_quantity = makeAmount(this, QStringLiteral("Cant"), QStringLiteral("BUC"));
+    m_amount = makeAmount(this, QStringLiteral("Plata"), QStringLiteral("PLATA"));
     QFont large = m_amount->font();
     large.setBold(true);
     large.setPointSizeF(large.pointSizeF() * 1.6);

@@ -123,6 +123,13 @@ PaymentsWindow::PaymentsWindow(QWidget* parent)
     resize(width + 48, 560);
 
     m_dueEditor = new AmountDueEditor(this);
+    m_dueEditor->setDoubts([this](qint64 year) {
+        if (!m_db)
+            return QStringList();
+        const auto doubts = AmountDueDoubts(*m_db, m_contract, year);
+        // A question that cannot be answered from the table is asked rather than skipped.
+        return doubts ? *doubts : QStringList{doubts.error().text()};
+    });
     m_payEditor = new PaymentEditor(this);
 
     connect(m_add, &QPushButton::clicked, this,

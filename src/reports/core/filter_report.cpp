@@ -1,5 +1,6 @@
 #include "reports/core/filter_report.h"
 
+#include "platform/text/numbers.h"
 #include "startup/core/appstate.h"
 #include "startup/core/embedded_files.h"
 #include "startup/core/files.h"
@@ -98,8 +99,8 @@ QVariant parseFilterValue(const FilterColumn& column, const QString& text) {
             return ok ? QVariant(n) : QVariant();
         }
         case Kind::Number: {
-            const double d = QLocale::c().toDouble(t, &ok);
-            return ok && std::isfinite(d) ? QVariant(d) : QVariant();
+            const auto d = text::readNumber(t);
+            return d ? QVariant(*d) : QVariant();
         }
         case Kind::Date: {
             const QDate d = QDate::fromString(t, QStringLiteral("dd.MM.yyyy"));

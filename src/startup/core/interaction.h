@@ -10,8 +10,15 @@
 
 namespace tolvan {
 
-// Button bits of Mesaj.
-enum MessageButton : int { ButtonDa = 1, ButtonNu = 2, ButtonOk = 4, ButtonRenunt = 8 };
+// Button bits of Mesaj. DefaultNu is no button: with it Enter (and the focus at the opening)
+// is on "Nu" instead of the first button, for questions whose "Da" deletes or replaces.
+enum MessageButton : int {
+    ButtonDa = 1,
+    ButtonNu = 2,
+    ButtonOk = 4,
+    ButtonRenunt = 8,
+    DefaultNu = 16
+};
 
 // Results of Mesaj.
 enum MessageResult : int { ResultOk = 1, ResultCancel = 2, ResultYes = 6, ResultNo = 7 };

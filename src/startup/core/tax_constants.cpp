@@ -104,7 +104,7 @@ QString CheckTaxConstant(const QString& key, const QString& text) {
     const QString k = key.toUpper();
     if (!taxConstantKeys().contains(k))
         return QStringLiteral("%1 nu este o constanta de calcul").arg(key);
-    const auto v = text::parseNumber(text);
+    const auto v = text::readNumber(text);
     if (!v)
         return QStringLiteral("%1=%2 nu este un numar").arg(k, text);
     if (*v < 0)

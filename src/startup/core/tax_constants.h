@@ -64,7 +64,8 @@ bool HasOwnConstants(int year);
 // nothing when no price was ever stored.
 QString YearSettingText(int year, const QString& key);
 
-// Whether `text` may be stored under `key`: a number with "." decimals, not negative, that
+// Whether `text` may be stored under `key`: a number as typed numbers are read
+// (text::readNumber, "0,95" too), not negative, that
 // fits the administration's field (percentages at most 100, the minimum wage whole with at
 // most 6 digits, the wheat price below 100000 with 2 decimals). Empty when it may; otherwise
 // the reason.

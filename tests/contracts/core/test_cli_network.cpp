@@ -125,7 +125,9 @@ TEST_F(Cli, ContractAndParcelCommands) {
                                        "Stergere Contract Nr.12 / 01.03.2015, POPESCU ION."}));
 }
 
-TEST_F(Cli, AddKeepsTheRememberedLesseeCode) {
+// Only the editor proposes the previous contract's names, codes and dates: a script that
+// leaves a field out stores it empty, never a neighbour's CNP.
+TEST_F(Cli, AddStartsFromEmptyFields) {
     // The lessee's older contract has another code, the largest one the lookup knows.
     Contract old;
     old.idcon = 1;
@@ -149,23 +151,80 @@ TEST_F(Cli, AddKeepsTheRememberedLesseeCode) {
                                             {"CNP2", "18547290"}})
         ASSERT_TRUE(WriteSetting("TEMP", key, value));
 
+    // Nothing remembered fills the call: no names, and the period is today's, refused.
     CliRun r = run({"contract", "add", "NRCON=4", "TIPCON=ARENDA", "--yes"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.err, "Problema ! EXPIRA: Data Expirarii incorecta!");
+    r = run({"contract", "add", "NRCON=4", "TIPCON=ARENDA", "DATACON=01.03.2016",
+             "EXPIRA=01.03.2036", "--yes"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.err, "Problema ! NUME1: Nume incorect!");
+
+    // A lessee name given in the call is looked up, as picking it in the editor does.
+    const QStringList lessor = {"contract", "add", "TIPCON=ARENDA", "DATACON=01.03.2016",
+                                "EXPIRA=01.03.2036", "NUME2=AGRO SRL", "--yes"};
+    r = run(lessor + QStringList{"NRCON=5", "NUME1=VASILE ANA", "CNP1=1800101221144"});
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
     auto c = ReadContract(*db, r.out.toLongLong());
     ASSERT_TRUE(c);
-    EXPECT_EQ(c->nume1, "POPESCU ION");
     EXPECT_EQ(c->cnp1, "1800101221144");
-    EXPECT_EQ(c->nume2, "AGRO SRL");
-    EXPECT_EQ(c->cnp2, "18547290");  // as remembered
-    EXPECT_EQ(c->adresa2, "Str. Garii 2");
+    EXPECT_EQ(c->cnp2, "RO18547290");
     EXPECT_EQ(c->jud2, "ARAD");
 
-    // A lessee name given in the call is looked up, as picking it in the editor does.
-    r = run({"contract", "add", "NRCON=5", "TIPCON=ARENDA", "NUME2=AGRO SRL", "--yes"});
+    // The next contract without a CNP stores none, though the editor would propose the last.
+    r = run(lessor + QStringList{"NRCON=6", "NUME1=MARIN DAN"});
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
     c = ReadContract(*db, r.out.toLongLong());
     ASSERT_TRUE(c);
-    EXPECT_EQ(c->cnp2, "RO18547290");
+    EXPECT_EQ(c->nume1, "MARIN DAN");
+    EXPECT_EQ(c->cnp1, "");
+    EXPECT_EQ(ReadSetting("TEMP", "CNP1"), "");
+}
+
+// Values as a clerk types them: the decimal comma read, a text longer than its column
+// refused naming the column and its width, nothing written by a refused call.
+TEST_F(Cli, TypedNumbersAndTextsLongerThanTheirColumns) {
+    const QStringList contract = {"contract", "add", "NRCON=12", "DATACON=01.03.2015",
+                                  "EXPIRA=01.03.2035", "NUME2=AGRO SRL", "JUD2=ALBA",
+                                  "TIPCON=ARENDA", "VALOARE=1.234,5"};
+    CliRun r = run(contract + QStringList{"NUME1=" + QString(40, 'A')});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_EQ(ReadContract(*db, 1)->nume1, QString(40, 'A'));
+    EXPECT_DOUBLE_EQ(ReadContract(*db, 1)->valoare, 1234.5);
+
+    r = run({"parcel", "add", "1", "SUPRAF=1,25", "PARCNR=7"});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_DOUBLE_EQ(ReadParcel(*db, 1)->supraf, 1.25);
+    EXPECT_DOUBLE_EQ(ReadParcel(*db, 1)->supu, 1.25);
+
+    const struct {
+        const char* name;
+        QStringList args;
+        QString err;
+    } refused[] = {
+        {"a 41-letter lessor", contract + QStringList{"NRCON=13", "NUME1=" + QString(41, 'B')},
+         "Problema ! NUME1: Text prea lung (41 caractere): coloana NUME1 tine cel mult 40."},
+        {"a 33-letter type", {"contract", "change", "1", "TIPCON=" + QString(33, 'C')},
+         "Problema ! TIPCON: Text prea lung (33 caractere): coloana TIPCON tine cel mult 32."},
+        {"blanks are not counted, letters are",
+         {"contract", "change", "1", "CISERIA=  ABCDE  "},
+         "Problema ! CISERIA: Text prea lung (5 caractere): coloana CISERIA tine cel mult 4."},
+        {"a parcel detail", {"parcel", "add", "1", "PARCDET=" + QString(21, 'D')},
+         "Problema ! PARCDET: Text prea lung (21 caractere): coloana PARCDET tine cel mult 20."},
+        {"thousands marks not in threes", {"parcel", "add", "1", "SUPRAF=1", "SUPU=1.23,4"},
+         "Problema ! SUPU: Valoare incorecta!"},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.name);
+        r = run(c.args);
+        EXPECT_EQ(r.code, 1);
+        EXPECT_EQ(r.out, "");
+        EXPECT_TRUE(r.err.startsWith(c.err)) << r.err.toStdString();
+    }
+    reopen();
+    EXPECT_EQ(count("Contract"), 1);
+    EXPECT_EQ(count("Parcele"), 1);
+    EXPECT_EQ(ReadContract(*db, 1)->tipcon, "ARENDA");
 }
 
 // One workstation's script: add a contract, then two parcels into it, 500 times.

@@ -1,5 +1,7 @@
 #include "contracts/windows/numeric_field.h"
 
+#include "contracts/windows/column_limit.h"
+
 #include "support/scripted_interaction.h"
 
 #include <QApplication>
@@ -43,6 +45,8 @@ private slots:
     void maskTest();
     void enteringSelectsAll();
     void pasteKeepsTheShape();
+    void keypadDecimalKey();
+    void fieldsHoldWhatTheirColumnHolds();
     void enterIsLeftToTheForm();
 };
 
@@ -76,7 +80,10 @@ void TstNumericField::typing_data() {
     QTest::newRow("backspace that would leave 00 is refused") << 12 << 0 << 12 << "100" << "\x01\x06\b" << "100" << 1;
     QTest::newRow("backspace on a wholly selected text empties it") << 12 << 0 << 12 << "123" << "\x11\b" << "" << 0;
     QTest::newRow("delete does nothing") << 12 << 0 << 12 << "123" << "\x01\x7f\x7f" << "123" << 0;
-    QTest::newRow("letters and blanks are refused") << 12 << 2 << 12 << "12" << "\x05" "a ,x" << "12" << 4;
+    QTest::newRow("letters and blanks are refused") << 12 << 2 << 12 << "12" << "\x05" "a x" << "12" << 3;
+    QTest::newRow("comma types the decimal point") << 8 << 2 << 11 << "0" << "\x05" "9000,50" << "9000.50" << 0;
+    QTest::newRow("comma after a point is a second separator") << 8 << 2 << 11 << "1.5" << "\x05," << "1.5" << 1;
+    QTest::newRow("comma refused in a whole-number field") << 12 << 0 << 12 << "5" << "\x05," << "5" << 1;
     QTest::newRow("minus only at the start") << -6 << 4 << 11 << "12" << "\x05-" << "12" << 1;
     QTest::newRow("minus at the start") << -6 << 4 << 11 << "12" << "\x01-" << "-12" << 0;
     QTest::newRow("second minus refused") << 0 << 4 << 10 << "-12" << "\x01\x06-" << "-12" << 1;
@@ -126,6 +133,8 @@ void TstNumericField::value_data() {
     QTest::newRow("trailing point") << "5." << 5.0;
     QTest::newRow("negative") << "-3" << -3.0;
     QTest::newRow("not a number") << "1-2" << 0.0;
+    QTest::newRow("decimal comma") << "12,5" << 12.5;
+    QTest::newRow("thousands and decimal comma") << "1.234,5" << 1234.5;
 }
 
 void TstNumericField::value() {
@@ -193,6 +202,99 @@ void TstNumericField::pasteKeepsTheShape() {
         field.paste();
         QCOMPARE(field.text(), QString::fromLatin1(c.expected));
     }
+    // A pasted amount is read as typed numbers are, then held to the masks.
+    NumericField amount;
+    amount.setMaskInt(8);
+    amount.setMaskZec(2);
+    amount.setMaxLength(11);
+    const struct {
+        const char* clip;
+        const char* expected;  // empty: refused
+    } amounts[] = {{"1.234,50", "1234.50"}, {"12,5", "12.5"}, {"1,234.5", "1234.5"},
+                   {"1.23,4", ""}, {"1,234.567", ""}, {"123.456.789", ""}};
+    for (const auto& c : amounts) {
+        amount.setText(QString());
+        QApplication::clipboard()->setText(QString::fromLatin1(c.clip));
+        amount.paste();
+        QCOMPARE(amount.text(), QString::fromLatin1(c.expected));
+    }
+}
+
+void TstNumericField::keypadDecimalKey() {
+    // The keypad's decimal key types "," under the Romanian layout, "." under others; some
+    // layouts send no text at all. Each is the decimal separator.
+    const struct {
+        Qt::Key key;
+        const char* text;
+    } keys[] = {{Qt::Key_Comma, ","}, {Qt::Key_Period, ","}, {Qt::Key_Period, "."},
+                {Qt::Key_Comma, ""}};
+    for (const auto& k : keys) {
+        tolvan::test::ScriptedInteraction scripted;
+        NumericField field;
+        field.setMaskInt(8);
+        field.setMaskZec(2);
+        field.setText(QString());
+        QTest::keyClicks(&field, QStringLiteral("12"), Qt::KeypadModifier);
+        QTest::sendKeyEvent(QTest::Click, &field, k.key, QString::fromLatin1(k.text),
+                            Qt::KeypadModifier);
+        QTest::keyClicks(&field, QStringLiteral("50"), Qt::KeypadModifier);
+        QCOMPARE(field.text(), QStringLiteral("12.50"));
+        QCOMPARE(field.value(), 12.5);
+        QCOMPARE(scripted.beeps, 0);
+    }
+}
+
+void TstNumericField::fieldsHoldWhatTheirColumnHolds() {
+    tolvan::test::ScriptedInteraction scripted;
+    const struct {
+        const char* table;
+        const char* column;
+        int maskInt;  // before: <= 0 lets a minus in
+        const char* keys;
+        const char* expected;
+        const char* tooltip;
+    } numbers[] = {
+        // 10 wide, 2 decimals: 7 integer digits
+        {"Plati2", "PLATA", 8, "123456789.999", "1234567.99", "Cel mult 9999999.99"},
+        // a minus takes a place: "-1234.5000" fills the 10 of SUPRAF
+        {"Parcele", "SUPRAF", -6, "-12345.67891", "-1234.6789", "Cel mult 9999.9999"},
+        {"Parcele", "SUPU", 6, "123456.5", "12345.5", "Cel mult 99999.9999"},
+        {"Contract", "VALOARE", 12, "12345678,5", "1234567.5", "Cel mult 9999999.9999"},
+        {"Contract", "NRCON", 12, "1234567890123", "123456789012", "Cel mult 999999999999"},
+    };
+    for (const auto& n : numbers) {
+        NumericField field;
+        field.setMaskInt(n.maskInt);
+        field.fitColumn(QString::fromLatin1(n.table), QString::fromLatin1(n.column));
+        field.setText(QString());
+        typeKeys(&field, QString::fromLatin1(n.keys));
+        QCOMPARE(field.text(), QString::fromLatin1(n.expected));
+        QCOMPARE(field.toolTip(), QString::fromLatin1(n.tooltip));
+    }
+
+    const struct {
+        const char* table;
+        const char* column;
+        int shorter;
+        int maxLength;
+        const char* tooltip;
+    } texts[] = {
+        {"Contract", "NUME1", 0, 40, "Cel mult 40 de caractere"},
+        {"Contract", "EMAIL", 25, 25, "Cel mult 25 de caractere"},  // the editor's own, shorter
+        {"Contract", "CNP1", 20, 13, "Cel mult 13 caractere"},      // never past the column
+        {"Plati2", "UM", 0, 5, "Cel mult 5 caractere"},
+        {"Contract", "OBS", 0, 254, "Cel mult 254 de caractere"},
+        {"Parcele", "VECINN", 0, 100, "Cel mult 100 de caractere"},
+        {"Contract", "ACTP", 0, 240, "Cel mult 240 de caractere"},
+    };
+    for (const auto& t : texts) {
+        QLineEdit edit;
+        tolvan::LimitToColumn(&edit, QString::fromLatin1(t.table), QString::fromLatin1(t.column),
+                              t.shorter);
+        QCOMPARE(edit.maxLength(), t.maxLength);
+        QCOMPARE(edit.toolTip(), QString::fromLatin1(t.tooltip));
+    }
+    QCOMPARE(tolvan::CharacterLimitText(101), QStringLiteral("Cel mult 101 caractere"));
 }
 
 void TstNumericField::enterIsLeftToTheForm() {
