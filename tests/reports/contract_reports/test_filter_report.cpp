@@ -125,6 +125,9 @@ TEST_F(FilterReports, TypedValuesRead) {
     EXPECT_EQ(parseFilterValue(*datacon, "01.03.2015").toDate(), QDate(2015, 3, 1));
     EXPECT_TRUE(parseFilterValue(*datacon, "31.02.2015").isNull());
     EXPECT_DOUBLE_EQ(parseFilterValue(*supraf, "1.2345").toDouble(), 1.2345);
+    // Read as typed numbers are: the decimal comma is no thousands mark ("1,25" is not 125).
+    EXPECT_DOUBLE_EQ(parseFilterValue(*supraf, "1,25").toDouble(), 1.25);
+    EXPECT_TRUE(parseFilterValue(*supraf, "1.23,4").isNull());
 }
 
 // Every model of both kinds filled from the whole register: the unit and type in the
