@@ -77,7 +77,8 @@ TEST_F(TaxConstantsTest, ValuesThatMayBeStored) {
         {"SALARMIN", "4050", true},    {"salarmin", "4050", true},  {"SALARMIN", "4050.5", false},
         {"SALARMIN", "1000000", false}, {"CASSP", "10", true},       {"CASSP", "5.5", true},
         {"CASSP", "100.01", false},    {"BAZAC", "60.125", false},  {"IMPOZIT", "-1", false},
-        {"IMPOZIT", "10,5", false},    {"IMPOZIT", "", false},      {"PRETGRAU", "0.95", true},
+        {"IMPOZIT", "10,5", true},     {"IMPOZIT", "1.0,5", false}, {"IMPOZIT", "", false},
+        {"PRETGRAU", "0.95", true},    {"PRETGRAU", "0,95", true},
         {"PRETGRAU", "1.005", false},  {"PRETGRAU", "100000", false}, {"COMUNA", "10", false},
     };
     for (const Case& c : cases)
