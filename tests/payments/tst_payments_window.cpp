@@ -368,6 +368,7 @@ void TstPaymentsWindow::amountDueEditorYearsAndLegalEntities() {
     WriteSetting("CONST" + last, "PRETGRAU", "0.9");
     WriteSetting("CONST" + last, "IMPOZIT", "16");
     m_folder->putContract(2, "IONESCU ANA", [](Contract& c) {
+        c.datacon = QDate(2014, 10, 1);  // last year is within the contract's term
         c.supraft = 2.5;
         c.valoare = 1000;
         c.tipplata = "KG/HA";
