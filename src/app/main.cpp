@@ -6,6 +6,7 @@
 #include "app/services.h"
 #include "app/updater_services.h"
 #include "platform/shell/single_instance.h"
+#include "platform/widgets/romanian_texts.h"
 #include "platform/widgets/windowhelpers.h"
 #include "startup/core/appstate.h"
 #include "startup/core/folders.h"
@@ -32,6 +33,7 @@ int main(int argc, char* argv[]) {
     }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QString::fromLatin1(kApplicationTitle));
+    InstallRomanianTexts();  // file dialogs and standard buttons speak Romanian
     // No display name: the toolkit would append it to every caption.
 
     const QString executableFolder = QApplication::applicationDirPath();

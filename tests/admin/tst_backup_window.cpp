@@ -173,6 +173,7 @@ void TestBackupWindow::loadByHand() {
     QVERIFY(!press(window, "IncarcaBut"));
     QCOMPARE(script.messages.size(), 1);
     QCOMPARE(script.lastMessage().title, QStringLiteral("Incarcare date"));
+    QCOMPARE(script.lastMessage().buttons, int(ButtonDa | ButtonNu | DefaultNu));
     QVERIFY(script.chooserTitles.isEmpty());
 
     script.messageAnswers << ResultYes << ResultOk;

@@ -479,6 +479,7 @@ TEST_F(Payments, AddChangeDeleteWithTheirLogRows) {
     EXPECT_EQ(DeletePayment(*db, paid.id).outcome, OperationResult::Cancelled);
     EXPECT_EQ(user->lastMessage().title, "Stergere plata");
     EXPECT_EQ(user->lastMessage().text, "\rDoriti sa stergeti linia selectata?");
+    EXPECT_EQ(user->lastMessage().buttons, ButtonDa | ButtonNu | DefaultNu);
     EXPECT_EQ(user->lastMessage().kind, KindConfirmation);
     EXPECT_EQ(count("Plati2"), 2);
     answer({ResultYes});

@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
 #include <QTableView>
 #include <QTest>
 
@@ -101,6 +102,7 @@ private slots:
     void damagedLineShowsNoRemainder();
     void readOnlySession();
     void registerButtonOpensTheWindow();
+    void enterPressesTheFocusedButton();
 
 private:
     void openWindow() {
@@ -152,7 +154,7 @@ void TstPaymentsWindow::emptyContractOffersOnlyAdd() {
              QString("POPESCU ION: Contract 12/01.10.2014"));
     QCOMPARE(m_window->payments().rowCount(), 0);
     QCOMPARE(rest(), QString("0.00"));
-    checkButtons({false, false, false, false, "Listeaza Act"});
+    checkButtons({false, false, false, false, "&Listeaza Act"});
     // A double click on the empty grid opens nothing; Esc closes the window.
     auto* grid = m_window->findChild<QTableView*>("Plati");
     QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, QPoint(20, 10));
@@ -205,7 +207,7 @@ void TstPaymentsWindow::addChangeDeleteThroughTheEditors() {
     QCOMPARE(m_window->payments().rowCount(), 1);
     const qint64 due = currentId();
     QCOMPARE(rest(), QString("1880.00"));
-    checkButtons({false, true, false, true, "Listeaza Act"});
+    checkButtons({false, true, false, true, "&Listeaza Act"});
     // A double click on an amount due changes nothing.
     auto* grid = m_window->findChild<QTableView*>("Plati");
     doubleClickCell(grid, m_window->payments().index(0, 0));
@@ -224,7 +226,7 @@ void TstPaymentsWindow::addChangeDeleteThroughTheEditors() {
     const qint64 cash = currentId();
     QVERIFY(cash != due);
     QCOMPARE(rest(), QString("0.00"));
-    checkButtons({true, true, true, true, "Listeaza Dispozitie"});
+    checkButtons({true, true, true, true, "&Listeaza Dispozitie"});
     QCOMPARE(PeekCounter("DISPOZITIE"), QString("2"));
 
     // 3. Produce: the panel, number 1 from AVIZ, value = quantity x price.
@@ -240,7 +242,7 @@ void TstPaymentsWindow::addChangeDeleteThroughTheEditors() {
     });
     const qint64 produce = currentId();
     QCOMPARE(rest(), QString("-85.00"));
-    checkButtons({true, true, true, true, "Listeaza Aviz"});
+    checkButtons({true, true, true, true, "&Listeaza Aviz"});
     QCOMPARE(m_window->currentPayment()->tipplataText(), QString("produse"));
 
     // 4. A bank transfer has no number to propose and no document to print.
@@ -255,7 +257,7 @@ void TstPaymentsWindow::addChangeDeleteThroughTheEditors() {
     });
     const qint64 transfer = currentId();
     QCOMPARE(rest(), QString("-100.00"));
-    checkButtons({true, true, false, true, "Listeaza Act"});
+    checkButtons({true, true, false, true, "&Listeaza Act"});
 
     // 5. Changing the cash payment by a double click: its own number, the counter left alone.
     selectLine(cash);
@@ -293,7 +295,7 @@ void TstPaymentsWindow::addChangeDeleteThroughTheEditors() {
     }
     QCOMPARE(m_window->payments().rowCount(), 0);
     QCOMPARE(rest(), QString("0.00"));
-    checkButtons({false, false, false, false, "Listeaza Act"});
+    checkButtons({false, false, false, false, "&Listeaza Act"});
 
     QCOMPARE(m_folder->logTexts(),
              (QStringList{"Adaugare DE PLATA 1880lei, la Contract 12",
@@ -599,6 +601,36 @@ void TstPaymentsWindow::registerButtonOpensTheWindow() {
     QCOMPARE(header, QString("POPESCU ION: Contract 12/01.10.2014"));
     QCOMPARE(rows, 0);
     QVERIFY(!QApplication::activeModalWidget());
+}
+
+// In the window as the program opens it, Enter (either key) on a focused button presses it.
+void TstPaymentsWindow::enterPressesTheFocusedButton() {
+    openWindow();
+    addPaymentWith([](QDialog* d) { type(d, "Plata", "1880"); });
+    m_window->hide();
+    m_folder->user->messages.clear();
+    m_folder->user->openedDocuments.clear();
+    m_folder->answer({ResultNo});
+    QString asked;
+    int documents = -1, rows = -1;
+    onNextModal([&](QDialog* d) {
+        QPushButton* remove = buttonOf(d, "Sterge");
+        remove->setFocus();
+        QTest::keyClick(remove, Qt::Key_Return);
+        asked =
+            m_folder->user->messages.isEmpty() ? QString() : m_folder->user->lastMessage().title;
+        QPushButton* situation = buttonOf(d, "ListeazaSituatie");
+        situation->setFocus();
+        QTest::keyClick(situation, Qt::Key_Enter, Qt::KeypadModifier);
+        documents = int(m_folder->user->openedDocuments.size());
+        rows = qobject_cast<PaymentsWindow*>(d)->payments().rowCount();
+        QTest::keyClick(d, Qt::Key_Escape);
+    });
+    m_window->ShowContractPayments("POPESCU ION: Contract 12/01.10.2014", 1);
+    QCOMPARE(asked, QString("Stergere plata"));
+    QCOMPARE(documents, 1);
+    QVERIFY(m_folder->user->openedDocuments[0].endsWith(".xls"));
+    QCOMPARE(rows, 1);  // answered "Nu": nothing deleted
 }
 
 QTEST_MAIN(TstPaymentsWindow)

@@ -9,10 +9,13 @@
 #include "remote/windows/suggestions_dialog.h"
 #include "startup/core/appstate.h"
 #include "startup/core/folders.h"
+#include "startup/core/interaction.h"
 #include "startup/core/settings.h"
 #include "startup/windows/toolbar_window.h"
+#include "startup/windows/widget_interaction.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPushButton>
@@ -61,6 +64,10 @@ int main(int argc, char* argv[]) {
     toolbar.show();
     QApplication::processEvents();
 
+    // The questions in the program's own message window.
+    WidgetInteraction windows;
+    setInteraction(&windows);
+
     RemoteBackupWindow window;
     QTimer::singleShot(300, &window, [&] {
         window.findChild<QLineEdit*>("Email")->setText("contabil@primaria-sagu.ro");
@@ -70,9 +77,29 @@ int main(int argc, char* argv[]) {
         picture(out + "/remote_account.png");
         window.showStoredCopies();
         picture(out + "/remote_list.png");
+        // "Incarcare date": "Nu" is what Enter answers.
+        QTimer::singleShot(300, &window, [&] {
+            picture(out + "/remote_question_load.png");
+            if (QWidget* question = QApplication::activeModalWidget())
+                static_cast<QDialog*>(question)->reject();
+        });
+        window.findChild<QPushButton*>("IncarcaDate")->click();
+        // A transfer the server never answers, with its stop beside the bar.
+        window.back();
+        peer.fault = test::RemotePeer::Fault::StallAfterCommand;
+        QTimer::singleShot(800, &window, [&] {
+            picture(out + "/remote_transfer_stop.png");
+            QTimer::singleShot(300, &window, [] {
+                if (QWidget* message = QApplication::activeModalWidget())
+                    static_cast<QDialog*>(message)->reject();
+            });
+            window.findChild<QPushButton*>("Opreste")->click();
+        });
+        window.showStoredCopies();
         window.reject();
     });
     window.Open();
+    setInteraction(nullptr);
 
     SuggestionsDialog suggestions;
     QTimer::singleShot(300, &suggestions, [&] {

@@ -51,6 +51,8 @@ private slots:
     void refusedPasswordShowsTheMailButton();
     void passwordChangedOnTheServerOnly();
     void silentServerLeavesTheWindowUsable();
+    void stopEndsTheTransferAndKeepsTheWindow();
+    void enterInThePasswordLogsIn();
     void archiveOfUnconfirmedAccountWaitsForTheCode();
     void archiveOfConfirmedAccountIsStoredAndCloses();
 
@@ -189,6 +191,7 @@ void RemoteBackupWindowTest::confirmStoreListFetch() {
     QVERIFY(restored);
     QCOMPARE(m_restoredBytes, QByteArray(70000, 'T'));
     QCOMPARE(m_ui->messages.last().title, QStringLiteral("Incarcare date"));
+    QCOMPARE(m_ui->messages.last().buttons, int(ButtonDa | ButtonNu | DefaultNu));
     QVERIFY(QDir(appState().tempFolder).entryList(QDir::Files).isEmpty());
     QVERIFY(QDir(m_dir->path()).entryList({"Comanda*", "Primit*"}, QDir::Files).isEmpty());
 }
@@ -203,6 +206,7 @@ void RemoteBackupWindowTest::deletingTheOnlyCopyDisablesTheButtons() {
         QCOMPARE(child<QTableWidget>("Salvari")->rowCount(), 1);
         child<QPushButton>("StergeSalvarea")->click();
         QCOMPARE(m_ui->messages.first().title, QStringLiteral("Stergere Salvare"));
+        QCOMPARE(m_ui->messages.first().buttons, int(ButtonDa | ButtonNu | DefaultNu));
         QCOMPARE(m_peer->commands.last(), QStringList{"/DEL 1000"});
         QCOMPARE(child<QTableWidget>("Salvari")->rowCount(), 0);
         QVERIFY(!child<QPushButton>("StergeSalvarea")->isEnabled());
@@ -285,6 +289,43 @@ void RemoteBackupWindowTest::silentServerLeavesTheWindowUsable() {
     data.removeAll("Tolvan.set");
     data.removeAll("Tolvan.set.lck");
     QVERIFY2(data.isEmpty(), qPrintable(data.join(' ')));
+}
+
+// "Opreste" beside the bar ends a transfer that would otherwise wait for the server's limit
+// (ten minutes here: a Stop that did nothing would run the test into its own time limit).
+void RemoteBackupWindowTest::stopEndsTheTransferAndKeepsTheWindow() {
+    m_peer->fault = RemotePeer::Fault::StallAfterCommand;
+    m_window->exchange().setLimits({600000, 30000, 5000});
+    openWith({}, [this] {
+        type(kEmail, kPassword);
+        bool stopShown = false;
+        QTimer::singleShot(300, m_window, [&] {
+            auto* stop = child<QPushButton>("Opreste");
+            stopShown = stop->isVisible() && stop->isEnabled();
+            stop->click();
+        });
+        child<QPushButton>("Conectare")->click();
+        QVERIFY(stopShown);
+        QCOMPARE(m_ui->lastMessage().title, QStringLiteral("Transmitere date"));
+        QCOMPARE(m_ui->lastMessage().text, QStringLiteral("\rOprire fortata."));
+        QVERIFY(m_window->isVisible());
+        QVERIFY(child<QPushButton>("Conectare")->isEnabled());
+        QVERIFY(child<QWidget>("ProgressStrip")->isHidden());
+    });
+}
+
+// Enter in "Parola" connects, as "Conectare la cont" does; in "E-mail" it moves on.
+void RemoteBackupWindowTest::enterInThePasswordLogsIn() {
+    openWith({}, [this] {
+        type(kEmail, kPassword);
+        child<QLineEdit>("Email")->setFocus();
+        QTest::keyClick(child<QLineEdit>("Email"), Qt::Key_Return);
+        QCOMPARE(m_peer->connections, 0);
+        QCOMPARE(m_window->focusWidget(), child<QLineEdit>("Pass"));
+        QTest::keyClick(child<QLineEdit>("Pass"), Qt::Key_Return);
+        QCOMPARE(m_peer->connections, 1);
+        QCOMPARE(m_window->panelMask(), QStringLiteral("00110"));
+    });
 }
 
 void RemoteBackupWindowTest::archiveOfUnconfirmedAccountWaitsForTheCode() {

@@ -239,7 +239,14 @@ private slots:
         QVERIFY(tolvan::ReadMachineSetting("UpdateRefused").isEmpty());
     }
 
+    void closingStopsARunningDownload_data() {
+        QTest::addColumn<bool>("byButton");
+        QTest::newRow("\"Inchide.\" from the menu") << false;
+        QTest::newRow("\"Opreste\" on the window") << true;
+    }
+
     void closingStopsARunningDownload() {
+        QFETCH(bool, byButton);
         ScriptedInteraction user;
         PeerAnswer stalled{200, m_installer};
         stalled.stallAfter = 6000;
@@ -258,7 +265,13 @@ private slots:
             if (updater.tipText().startsWith("Am preluat")) {
                 tipWhenClosed = updater.tipText();
                 user_click.stop();
-                updater.closeByUser();
+                if (byButton) {
+                    auto* stop = updater.progressWindow()->findChild<QPushButton*>("Opreste");
+                    QVERIFY(stop && stop->isVisible());
+                    QTest::mouseClick(stop, Qt::LeftButton);
+                } else {
+                    updater.closeByUser();
+                }
             }
         });
         user_click.start(5);

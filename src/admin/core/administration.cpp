@@ -160,8 +160,8 @@ bool ChangeServerPath(AdministrationValues& values) {
 
 bool RemoveServerPath(AdministrationValues& values) {
     if (Mesaj(QStringLiteral("Stergere cale server"),
-              QStringLiteral("Doriti sa va deconectati de la server?"), ButtonDa | ButtonNu,
-              KindConfirmation) != ResultYes)
+              QStringLiteral("Doriti sa va deconectati de la server?"),
+              ButtonDa | ButtonNu | DefaultNu, KindConfirmation) != ResultYes)
         return false;
     values.caleServer = QStringLiteral("  -");
     WriteMachineSetting(QStringLiteral("SERVER"), QString());
@@ -205,8 +205,8 @@ bool ChangeBackupPath(AdministrationValues& values) {
 
 bool RemoveBackupPath(AdministrationValues& values) {
     if (Mesaj(QStringLiteral("Stergere cale salvari"),
-              QStringLiteral("Doriti sa dezactivati salvarea automata?"), ButtonDa | ButtonNu,
-              KindConfirmation) != ResultYes)
+              QStringLiteral("Doriti sa dezactivati salvarea automata?"),
+              ButtonDa | ButtonNu | DefaultNu, KindConfirmation) != ResultYes)
         return false;
     values.caleSalvari = QStringLiteral("-");
     WriteMachineSetting(QStringLiteral("CALESALVARI"), QStringLiteral("-"));

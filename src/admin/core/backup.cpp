@@ -444,7 +444,7 @@ std::optional<QString> SaveCopyByHand(const std::function<void(const QString&)>&
         Mesaj(QStringLiteral("Atentionare"),
               QStringLiteral("\rVreti sa inlocuiti salvarea ") + QFileInfo(target).fileName() +
                   QStringLiteral("?"),
-              ButtonDa | ButtonNu, KindWarning) != ResultYes)
+              ButtonDa | ButtonNu | DefaultNu, KindWarning) != ResultYes)
         return std::nullopt;
     if (archive::ListedFiles(state.dataFolder).isEmpty())
         return std::nullopt;
@@ -472,9 +472,10 @@ std::optional<QString> SaveCopyByHand(const std::function<void(const QString&)>&
 
 bool LoadCopyByHand() {
     if (Mesaj(QStringLiteral("Incarcare date"),
-              QStringLiteral("Prin preluarea datelor dintr-o salvare anterioara,\rse sterg datele "
-                             "curente si sunt inlocuite cu cele din salvare!\rContinuam operatiunea?"),
-              ButtonDa | ButtonNu, KindWarning) != ResultYes)
+              QStringLiteral(
+                  "Prin preluarea datelor dintr-o salvare anterioara,\rse sterg datele "
+                  "curente si sunt inlocuite cu cele din salvare!\rContinuam operatiunea?"),
+              ButtonDa | ButtonNu | DefaultNu, KindWarning) != ResultYes)
         return false;
     auto chosen = interaction().chooseOpenFile(QStringLiteral("Indicati salvarea precedenta Tolvan"),
                                                QString(), QStringLiteral("Salvare Tolvan (*.tlv)"));

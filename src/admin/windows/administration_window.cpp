@@ -133,7 +133,7 @@ AdministrationWindow::AdministrationWindow(QWidget* parent)
 
     m_templates = new QToolButton(this);
     m_templates->setObjectName(QStringLiteral("ModeleListare"));
-    m_templates->setText(QStringLiteral("Modele pentru listare"));
+    m_templates->setText(QStringLiteral("Modele pentru &listare"));
     m_templates->setPopupMode(QToolButton::InstantPopup);
     layout->addWidget(m_templates);
     buildTemplateMenu();
@@ -144,6 +144,8 @@ AdministrationWindow::AdministrationWindow(QWidget* parent)
     m_caleServer->setObjectName(QStringLiteral("CaleServer"));
     m_caleSalvari = new QLabel(QStringLiteral("-"), paths);
     m_caleSalvari->setObjectName(QStringLiteral("CaleSalvari"));
+    // A long path takes more lines rather than being cut at the window's edge.
+    for (QLabel* path : {m_caleServer, m_caleSalvari}) path->setWordWrap(true);
     auto* serverRow = new QHBoxLayout;
     auto* changeServer = pathButton(QStringLiteral("Modificare cale server."), QStyle::SP_DirOpenIcon, paths);
     changeServer->setObjectName(QStringLiteral("ModificaServer"));
@@ -197,7 +199,7 @@ AdministrationWindow::AdministrationWindow(QWidget* parent)
         }
     });
     connect(clearServer, &QToolButton::clicked, this, [this] {
-        if (m_caleServer->text().size() < 7) {
+        if (administration().caleServer.size() < 7) {
             ShowProblemBalloon(QStringLiteral("Nu aveti ce sterge."), m_caleServer);
             return;
         }
@@ -211,7 +213,7 @@ AdministrationWindow::AdministrationWindow(QWidget* parent)
             showValues();
     });
     connect(clearBackup, &QToolButton::clicked, this, [this] {
-        if (m_caleSalvari->text().trimmed().size() < 2) {
+        if (administration().caleSalvari.trimmed().size() < 2) {
             ShowProblemBalloon(QStringLiteral("Salvarea automata este deja dezactivata."), m_caleSalvari);
             return;
         }
@@ -260,8 +262,8 @@ void AdministrationWindow::showValues() {
     m_tipLoc->setCurrentIndex(v.tipLoc);
     m_comuna->setText(v.comuna);
     m_judet->setCurrentIndex(v.judet);
-    m_caleServer->setText(v.caleServer);
-    m_caleSalvari->setText(v.caleSalvari);
+    m_caleServer->setText(BreakablePath(v.caleServer));
+    m_caleSalvari->setText(BreakablePath(v.caleSalvari));
     const int current = QDate::currentDate().year();
     m_year->clear();
     for (int year : ConstantYears(current))

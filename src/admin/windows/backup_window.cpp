@@ -29,9 +29,10 @@ BackupWindow::BackupWindow(QWidget* parent)
         layout->addWidget(b);
         return b;
     };
-    m_save = button("SalveazaBut", "Salveaza o copie a datelor", QStyle::SP_DialogSaveButton);
-    m_load = button("IncarcaBut", "Incarca o salvare anterioara", QStyle::SP_DialogOpenButton);
-    m_remote = button("DistantaBut", "Copie / Recupereaza date la Distanta", QStyle::SP_DriveNetIcon);
+    m_save = button("SalveazaBut", "&Salveaza o copie a datelor", QStyle::SP_DialogSaveButton);
+    m_load = button("IncarcaBut", "&Incarca o salvare anterioara", QStyle::SP_DialogOpenButton);
+    m_remote =
+        button("DistantaBut", "Copie / Recupereaza date la &Distanta", QStyle::SP_DriveNetIcon);
     connect(m_save, &QPushButton::clicked, this, &BackupWindow::saveCopy);
     connect(m_load, &QPushButton::clicked, this, &BackupWindow::loadCopy);
     connect(m_remote, &QPushButton::clicked, this, &BackupWindow::remoteCopy);

@@ -382,8 +382,8 @@ OperationResult DeleteContract(dbase::Database& db, qint64 idcon) {
     if (!stored)
         return OperationResult::fail(errorText(stored.error()));
     if (Mesaj(QStringLiteral("Stergere Contract"),
-              QStringLiteral("Doriti sa stergeti contractul selectat?"), ButtonDa | ButtonNu,
-              KindConfirmation) != ResultYes)
+              QStringLiteral("Doriti sa stergeti contractul selectat?"),
+              ButtonDa | ButtonNu | DefaultNu, KindConfirmation) != ResultYes)
         return OperationResult::cancel();
 
     // The contract, its parcels and its payments go together or not at all; the written

@@ -286,7 +286,8 @@ OperationResult DeleteParcel(dbase::Database& db, qint64 idparc, ParcelOrigin or
     if (Mesaj(QStringLiteral("Stergere Suprafata"),
               fromRegister ? QStringLiteral("Stergeti suprafata selectata?")
                            : QStringLiteral("\rDoriti sa stergeti Suprafata selectata?"),
-              ButtonDa | ButtonNu, fromRegister ? KindConfirmation : KindWarning) != ResultYes)
+              ButtonDa | ButtonNu | DefaultNu,
+              fromRegister ? KindConfirmation : KindWarning) != ResultYes)
         return OperationResult::cancel();
     const bool rebuild =
         fromRegister && askRebuildWrittenContract(stored->idcon, QStringLiteral("Stergere Suprafata"));

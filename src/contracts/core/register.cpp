@@ -157,8 +157,8 @@ OperationResult AttachFile(dbase::Database& db, qint64 idcon, const QString& pat
 
 OperationResult DetachFile(dbase::Database& db, qint64 idcon) {
     if (Mesaj(QStringLiteral("Sterge atasamentul"),
-              QStringLiteral("\rDoriti sa anulam legatura cu fisierul atasat?"), ButtonDa | ButtonNu,
-              KindConfirmation) != ResultYes)
+              QStringLiteral("\rDoriti sa anulam legatura cu fisierul atasat?"),
+              ButtonDa | ButtonNu | DefaultNu, KindConfirmation) != ResultYes)
         return OperationResult::cancel();
     if (auto s = db.exec(QStringLiteral("UPDATE Contract SET FISIER = '' WHERE IDCON = ?"), {idcon}); !s)
         return OperationResult::fail(s.error().text());

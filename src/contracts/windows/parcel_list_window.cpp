@@ -82,9 +82,9 @@ ParcelListWindow::ParcelListWindow(QWidget* parent) : QWidget(parent, Qt::Window
     m_lines->setObjectName(QStringLiteral("LiniiAfisate"));
     m_area = new QLabel(QStringLiteral("0"), this);
     m_area->setObjectName(QStringLiteral("SuprafataAfisata"));
-    m_modify = new QPushButton(QStringLiteral("Modifica Suprafata"), this);
+    m_modify = new QPushButton(QStringLiteral("&Modifica Suprafata"), this);
     m_modify->setObjectName(QStringLiteral("ModParcBut"));
-    m_delete = new QPushButton(QStringLiteral("Sterge Suprafata"), this);
+    m_delete = new QPushButton(QStringLiteral("&Sterge Suprafata"), this);
     m_delete->setObjectName(QStringLiteral("DelParcBut"));
     m_close = new QPushButton(QStringLiteral("&Inchide"), this);
     m_close->setObjectName(QStringLiteral("InchideBut"));

@@ -188,28 +188,28 @@ void RegisterWindow::buildUi() {
     m_count = new QLabel(QStringLiteral("0"), this);
     m_count->setObjectName(QStringLiteral("ContracteAfisate"));
 
-    m_addCon = button(QStringLiteral("Adauga Contract"), QStringLiteral("AddConBut"), this);
-    m_modCon = button(QStringLiteral("Modifica Contract"), QStringLiteral("ModConBut"), this);
-    m_delCon = button(QStringLiteral("Sterge Contract"), QStringLiteral("DelConBut"), this);
-    m_printCon = button(QStringLiteral("Listeaza Contract"), QStringLiteral("PrintConBut"), this);
-    m_plati = button(QStringLiteral("Plati"), QStringLiteral("PlatiBut"), this);
-    m_dublura = button(QStringLiteral("Fa o dublura"), QStringLiteral("DublBut"), this);
+    m_addCon = button(QStringLiteral("Adauga &Contract"), QStringLiteral("AddConBut"), this);
+    m_modCon = button(QStringLiteral("M&odifica Contract"), QStringLiteral("ModConBut"), this);
+    m_delCon = button(QStringLiteral("Sterge Co&ntract"), QStringLiteral("DelConBut"), this);
+    m_printCon = button(QStringLiteral("&Listeaza Contract"), QStringLiteral("PrintConBut"), this);
+    m_plati = button(QStringLiteral("&Plati"), QStringLiteral("PlatiBut"), this);
+    m_dublura = button(QStringLiteral("&Fa o dublura"), QStringLiteral("DublBut"), this);
     m_dublura->setToolTip(QStringLiteral("Adauga o dublura la Contractul selectat."));
-    m_tabel = button(QStringLiteral("Tabel Nominal"), QStringLiteral("TabelBut"), this);
-    m_export = button(QStringLiteral("Export in Excel"), QStringLiteral("ExportBut"), this);
+    m_tabel = button(QStringLiteral("Ta&bel Nominal"), QStringLiteral("TabelBut"), this);
+    m_export = button(QStringLiteral("&Export in Excel"), QStringLiteral("ExportBut"), this);
     m_addParc = button(QStringLiteral("&Adauga Suprafata"), QStringLiteral("AddParcBut"), this);
     m_modParc = button(QStringLiteral("&Modifica Suprafata"), QStringLiteral("ModParcBut"), this);
     m_delParc = button(QStringLiteral("&Sterge Suprafata"), QStringLiteral("DelParcBut"), this);
     m_inchide = button(QStringLiteral("&Inchide"), QStringLiteral("InchideBut"), this);
     m_exportParc =
-        button(QStringLiteral("Export parcele in Excel"), QStringLiteral("ExportParcBut"), this);
-    m_cerere = button(QStringLiteral("Cerere si oferta pentru vanzare"),
+        button(QStringLiteral("Export parcele in E&xcel"), QStringLiteral("ExportParcBut"), this);
+    m_cerere = button(QStringLiteral("Ce&rere si oferta pentru vanzare"),
                       QStringLiteral("CerereBut"), this);
-    m_arata = button(QStringLiteral("Arata"), QStringLiteral("ArataBut"), this);
+    m_arata = button(QStringLiteral("Ara&ta"), QStringLiteral("ArataBut"), this);
     m_arata->setToolTip(QStringLiteral("Deschide fisierul atasat."));
-    m_adaugaFis = button(QStringLiteral("Adauga"), QStringLiteral("AdaugaFisBut"), this);
+    m_adaugaFis = button(QStringLiteral("A&dauga"), QStringLiteral("AdaugaFisBut"), this);
     m_adaugaFis->setToolTip(QStringLiteral("Indica un fisier de atasat."));
-    m_stergeFis = button(QStringLiteral("Sterge"), QStringLiteral("StergeFisBut"), this);
+    m_stergeFis = button(QStringLiteral("Ster&ge"), QStringLiteral("StergeFisBut"), this);
     m_stergeFis->setToolTip(QStringLiteral("Anuleaza legatura cu fisierul atasat."));
     m_fisier = new QLabel(this);
     m_fisier->setObjectName(QStringLiteral("FisierLabel"));

@@ -197,8 +197,8 @@ OperationResult DeletePayment(dbase::Database& db, qint64 idplata) {
     if (!stored)
         return OperationResult::fail(errorText(stored.error()));
     if (Mesaj(QStringLiteral("Stergere plata"),
-              QStringLiteral("\rDoriti sa stergeti linia selectata?"), ButtonDa | ButtonNu,
-              KindConfirmation) != ResultYes)
+              QStringLiteral("\rDoriti sa stergeti linia selectata?"),
+              ButtonDa | ButtonNu | DefaultNu, KindConfirmation) != ResultYes)
         return OperationResult::cancel();
     return write(db, QStringLiteral("DELETE FROM Plati2 WHERE IDPLATA = ?"), {idplata},
                  QStringLiteral("Stergere DE PLATA/PLATA ") + stored->docjus +

@@ -75,7 +75,7 @@ PaymentsWindow::PaymentsWindow(QWidget* parent)
                                       12);
     m_grid->horizontalHeader()->setStretchLastSection(true);
 
-    m_add = new QPushButton(QStringLiteral("Adauga"), this);
+    m_add = new QPushButton(QStringLiteral("&Adauga"), this);
     m_add->setObjectName(QStringLiteral("Adauga"));
     m_addMenu = new QMenu(this);
     m_addMenu->setObjectName(QStringLiteral("AdaugaMenu"));
@@ -83,13 +83,13 @@ PaymentsWindow::PaymentsWindow(QWidget* parent)
     due->setObjectName(QStringLiteral("AdaugaDePlata"));
     QAction* pay = m_addMenu->addAction(QStringLiteral("Adauga Plata"));
     pay->setObjectName(QStringLiteral("AdaugaPlata"));
-    m_change = new QPushButton(QStringLiteral("Modifica"), this);
+    m_change = new QPushButton(QStringLiteral("&Modifica"), this);
     m_change->setObjectName(QStringLiteral("Modifica"));
-    m_delete = new QPushButton(QStringLiteral("Sterge"), this);
+    m_delete = new QPushButton(QStringLiteral("&Sterge"), this);
     m_delete->setObjectName(QStringLiteral("Sterge"));
-    m_printAct = new QPushButton(QStringLiteral("Listeaza Act"), this);
+    m_printAct = new QPushButton(QStringLiteral("&Listeaza Act"), this);
     m_printAct->setObjectName(QStringLiteral("ListeazaAct"));
-    m_printSituation = new QPushButton(QStringLiteral("Listeaza Situatie"), this);
+    m_printSituation = new QPushButton(QStringLiteral("Listeaza Si&tuatie"), this);
     m_printSituation->setObjectName(QStringLiteral("ListeazaSituatie"));
     // The widest caption the act button takes, so relabelling never moves the others.
     m_printAct->setMinimumWidth(
@@ -233,14 +233,14 @@ void PaymentsWindow::RefreshButtons() {
     m_printSituation->setEnabled(any);
     m_change->setEnabled(any);
     m_printAct->setEnabled(any);
-    m_printAct->setText(QStringLiteral("Listeaza Act"));
+    m_printAct->setText(QStringLiteral("&Listeaza Act"));
     const Payment* p = currentPayment();
     if (!any || !p)
         return;
     // An amount due cannot be changed, only deleted and added again.
     m_change->setEnabled(p->isPayment() && writable);
     m_printAct->setEnabled(paymentDocumentKind(*p) != PaymentDocumentKind::None);
-    m_printAct->setText(paymentDocumentCaption(*p));
+    m_printAct->setText(QStringLiteral("&") + paymentDocumentCaption(*p));
 }
 
 void PaymentsWindow::addAmountDue() {

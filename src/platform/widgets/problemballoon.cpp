@@ -23,8 +23,11 @@ const QColor kBorder(0x76, 0x76, 0x76);
 }  // namespace
 
 ProblemBalloon::ProblemBalloon(QWidget* parent)
-    : QWidget(parent, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
+    : QWidget(parent, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+                          Qt::WindowTransparentForInput) {
     setAttribute(Qt::WA_ShowWithoutActivating);
+    // Clicks go to the window beneath: a field it covers can still be clicked.
+    setAttribute(Qt::WA_TransparentForMouseEvents);
     setObjectName(QStringLiteral("ProblemBalloon"));
     setFixedWidth(kWidth);
 
@@ -47,7 +50,6 @@ ProblemBalloon::ProblemBalloon(QWidget* parent)
     head->addWidget(m_icon);
     head->addWidget(m_title, 1);
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(10, kTail + 8, 10, 10);
     layout->setSpacing(4);
     layout->addLayout(head);
     layout->addWidget(m_message);
@@ -84,12 +86,23 @@ QString ProblemBalloon::message() const { return m_message->text(); }
 
 void ProblemBalloon::present(const QString& message, QWidget* control) {
     m_message->setText(message);
+    const QRect field(control->mapToGlobal(QPoint(0, 0)), control->size());
+    const QScreen* screen = control->screen();
+    const QRect area = screen ? screen->availableGeometry() : QRect();
+    // Beside the field when the screen has room on its right, else below it: the field and
+    // what the user typed in it stay in sight.
+    m_beside = !screen || field.right() + kWidth < area.right();
+    layout()->setContentsMargins(m_beside ? kTail + 10 : 10, m_beside ? 8 : kTail + 8, 10, 10);
     adjustSize();
-    m_tip = control->mapToGlobal(QPoint(kOffset, kOffset));
-    // The tail sits near the left edge; keep the whole balloon on the screen.
-    QPoint topLeft(m_tip.x() - 20, m_tip.y());
-    if (QScreen* screen = control->screen()) {
-        const QRect area = screen->availableGeometry();
+    QPoint topLeft;
+    if (m_beside) {
+        m_tip = QPoint(field.right() + 1, field.center().y());
+        topLeft = QPoint(m_tip.x(), m_tip.y() - 16);
+    } else {
+        m_tip = QPoint(field.left() + kOffset, field.bottom() + 1);
+        topLeft = QPoint(m_tip.x() - 20, m_tip.y());
+    }
+    if (screen) {
         topLeft.setX(qBound(area.left(), topLeft.x(), qMax(area.left(), area.right() - width())));
         topLeft.setY(qBound(area.top(), topLeft.y(), qMax(area.top(), area.bottom() - height())));
     }
@@ -103,15 +116,25 @@ void ProblemBalloon::present(const QString& message, QWidget* control) {
 }
 
 QPainterPath ProblemBalloon::outline() const {
-    const QRectF body = QRectF(rect()).adjusted(0.5, kTail + 0.5, -0.5, -0.5);
     QPainterPath path;
-    path.addRoundedRect(body, 6, 6);
-    // The tail points up at the tip, which lies kTail above the body.
-    const qreal tipX = qBound<qreal>(8, m_tip.x() - pos().x(), width() - 24);
     QPainterPath tail;
-    tail.moveTo(tipX, 0.5);
-    tail.lineTo(tipX + 4, body.top() + 1);
-    tail.lineTo(tipX + 18, body.top() + 1);
+    if (m_beside) {
+        // The tail points left at the tip, which lies kTail left of the body.
+        const QRectF body = QRectF(rect()).adjusted(kTail + 0.5, 0.5, -0.5, -0.5);
+        path.addRoundedRect(body, 6, 6);
+        const qreal tipY = qBound<qreal>(8, m_tip.y() - pos().y(), height() - 24);
+        tail.moveTo(0.5, tipY);
+        tail.lineTo(body.left() + 1, tipY - 4);
+        tail.lineTo(body.left() + 1, tipY + 10);
+    } else {
+        // The tail points up at the tip, which lies kTail above the body.
+        const QRectF body = QRectF(rect()).adjusted(0.5, kTail + 0.5, -0.5, -0.5);
+        path.addRoundedRect(body, 6, 6);
+        const qreal tipX = qBound<qreal>(8, m_tip.x() - pos().x(), width() - 24);
+        tail.moveTo(tipX, 0.5);
+        tail.lineTo(tipX + 4, body.top() + 1);
+        tail.lineTo(tipX + 18, body.top() + 1);
+    }
     tail.closeSubpath();
     return path.united(tail);
 }
@@ -123,8 +146,6 @@ void ProblemBalloon::paintEvent(QPaintEvent*) {
     painter.setBrush(kBackground);
     painter.drawPath(outline());
 }
-
-void ProblemBalloon::mousePressEvent(QMouseEvent*) { hide(); }
 
 void ShowProblemBalloon(const QString& message, QWidget* control) {
     ProblemBalloon::showAt(message, control);

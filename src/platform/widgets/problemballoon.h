@@ -1,7 +1,8 @@
 #pragma once
 // The balloon that points at a wrong field: title "Problema !", the message below it,
 // a warning icon. One balloon exists at a time; showing another replaces it. It hides
-// itself after a few seconds, or when clicked.
+// itself after a few seconds. It stands beside the field (below it when the screen has no
+// room on the right), never over it, and lets every click through to what lies beneath.
 
 #include <QPainterPath>
 #include <QPointer>
@@ -17,11 +18,12 @@ class ProblemBalloon : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kWidth = 300;
-    static constexpr int kOffset = 10;      // from the control's top-left corner
+    static constexpr int kOffset = 10;  // of the tip from the control's left edge, below it
     static constexpr int kHideAfterMs = 5000;
-    static constexpr int kTail = 12;        // height of the pointer at the top
+    static constexpr int kTail = 12;  // length of the pointer
 
-    // Shows the balloon pointing at `control` (offset kOffset, kOffset from its corner).
+    // Shows the balloon pointing at `control`: at the middle of its right edge, or at its
+    // bottom edge kOffset from its left.
     static void showAt(const QString& message, QWidget* control);
 
     // The balloon now on screen, or nullptr.
@@ -35,10 +37,11 @@ public:
     QString message() const;
     // The screen point the tail touches.
     QPoint tip() const { return m_tip; }
+    // True when the balloon stands right of the control (its tail points left).
+    bool beside() const { return m_beside; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
 
 private:
     explicit ProblemBalloon(QWidget* parent);
@@ -50,6 +53,7 @@ private:
     QLabel* m_message = nullptr;
     QTimer m_hideTimer;
     QPoint m_tip;
+    bool m_beside = false;
 };
 
 // Shows the problem balloon "Problema !" with `message` next to `control`.

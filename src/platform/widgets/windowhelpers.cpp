@@ -1,8 +1,10 @@
 #include "platform/widgets/windowhelpers.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLayout>
 #include <QLineEdit>
 #include <QPointer>
@@ -60,6 +62,14 @@ QString placementKey(const QWidget* window) {
     return QStringLiteral("Fereastra") + window->objectName();
 }
 
+constexpr char kPlacedOnOwner[] = "tolvanPlacedOnOwner";
+
+// Whether the window's size and place are kept: not for a nameless window nor for one that
+// always opens on its owner.
+bool placementKept(const QWidget* window) {
+    return !window->objectName().isEmpty() && !window->property(kPlacedOnOwner).toBool();
+}
+
 QScreen* screenAround(const QPoint& point, const QWidget* fallback) {
     if (QScreen* s = QGuiApplication::screenAt(point))
         return s;
@@ -73,8 +83,10 @@ bool isFixedSize(const QWidget* window) {
 }
 
 // Stores the window's place when it hides and fits it again once the window manager has
-// framed it (the real frame is known only then).
+// framed it (the real frame is known only then). Q_OBJECT gives it a meta-object of its own,
+// so findChild() tells it from the window's other children (its layout).
 class PlacementKeeper : public QObject {
+    Q_OBJECT
 public:
     explicit PlacementKeeper(QWidget* window) : QObject(window), m_window(window) {
         window->installEventFilter(this);
@@ -94,7 +106,7 @@ protected:
                 if (!(m_window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
                     FitToScreen(m_window);
             });
-        } else if (event->type() == QEvent::Hide && !m_window->objectName().isEmpty() &&
+        } else if (event->type() == QEvent::Hide && placementKept(m_window) &&
                    placementStore().write &&
                    !(m_window->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized))) {
             const QRect g = m_window->geometry();
@@ -109,8 +121,57 @@ private:
     QPointer<QWidget> m_window;
 };
 
+// Enter on a focused push or tool button presses it, in every window: the toolkit does so only
+// for a dialog's auto-default buttons, and the program's forms turn that off so Enter in a
+// field moves on instead of pressing a button.
+class EnterPressesButtons : public QObject {
+    Q_OBJECT
+public:
+    explicit EnterPressesButtons(QWidget* window) : QObject(window), m_window(window) {
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched != m_window || event->type() != QEvent::KeyPress)
+            return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) ||
+            (key->modifiers() & ~Qt::KeypadModifier))
+            return false;
+        auto* button = qobject_cast<QAbstractButton*>(m_window->focusWidget());
+        if (!button || button->isCheckable() || !button->isEnabled() ||
+            button->window() != m_window)
+            return false;
+        button->click();
+        return true;
+    }
+
+private:
+    QPointer<QWidget> m_window;
+};
+
+// The strip along the top of the screen (the toolbar) that windows are placed below.
+QPointer<QWidget>& topStrip() {
+    static QPointer<QWidget> strip;
+    return strip;
+}
+
+// The part of `area` below the strip, when the strip is shown at the top of it; else `area`.
+QRect belowStrip(const QRect& area, const QWidget* window) {
+    const QWidget* strip = topStrip();
+    if (!strip || strip == window || !strip->isVisible())
+        return area;
+    const QRect frame = strip->frameGeometry();
+    if (!area.intersects(frame) || frame.top() > area.top() + area.height() / 4)
+        return area;
+    QRect below = area;
+    below.setTop(frame.bottom() + 1);
+    return below;
+}
+
 std::optional<QRect> storedPlacement(const QWidget* window) {
-    if (!placementStore().read || window->objectName().isEmpty())
+    if (!placementStore().read || !placementKept(window))
         return std::nullopt;
     const QStringList parts = placementStore().read(placementKey(window)).split(QLatin1Char(','));
     if (parts.size() != 4)
@@ -174,11 +235,21 @@ void FitToScreen(QWidget* window) {
         window->setGeometry(inside);
 }
 
+void PlaceAlwaysOnOwner(QWidget* window) {
+    window->setProperty(kPlacedOnOwner, true);
+}
+
+void SetTopStrip(QWidget* strip) {
+    topStrip() = strip;
+}
+
 void PlaceWindow(QWidget* window, QWidget* anchor) {
     if (!window)
         return;
     if (!window->findChild<PlacementKeeper*>(QString(), Qt::FindDirectChildrenOnly))
         new PlacementKeeper(window);
+    if (!window->findChild<EnterPressesButtons*>(QString(), Qt::FindDirectChildrenOnly))
+        new EnterPressesButtons(window);
     if (window->layout())
         window->layout()->activate();
     if (!window->testAttribute(Qt::WA_Resized))
@@ -190,17 +261,22 @@ void PlaceWindow(QWidget* window, QWidget* anchor) {
         window->setGeometry(QRect(stored->topLeft(), window->size()));
     } else {
         QWidget* owner = anchor ? anchor->window() : nullptr;
+        const QSize frame = window->size().grownBy(m);
         QRect around;
-        if (owner && owner != window && owner->isVisible()) {
+        if (owner && owner != window && owner->isVisible() && owner != topStrip()) {
             around = owner->frameGeometry();
         } else {
             const QScreen* screen =
                 window->screen() ? window->screen() : QGuiApplication::primaryScreen();
             if (!screen)
                 return;
+            // Opened from the strip or from nothing: in the room below the strip when it fits
+            // there, so its caption and status line stay in sight.
             around = screen->availableGeometry();
+            const QRect below = belowStrip(around, window);
+            if (frame.height() <= below.height())
+                around = below;
         }
-        const QSize frame = window->size().grownBy(m);
         const QPoint corner = around.center() - QPoint(frame.width() / 2, frame.height() / 2);
         window->setGeometry(QRect(corner + QPoint(m.left(), m.top()), window->size()));
     }
@@ -243,6 +319,10 @@ BusyCursor::~BusyCursor() {
     QApplication::restoreOverrideCursor();
 }
 
+QString BreakablePath(QString text) {
+    return text.replace(QLatin1Char('/'), QStringLiteral("/\u200B"));
+}
+
 void SetPasswordEcho(QLineEdit* edit) {
     edit->setEchoMode(QLineEdit::Password);
     edit->setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: 42; }"));
@@ -256,3 +336,5 @@ QValidator::State UpperCaseValidator::validate(QString& input, int&) const {
 void UpperCaseValidator::fixup(QString& input) const { input = input.toUpper(); }
 
 }  // namespace tolvan
+
+#include "windowhelpers.moc"

@@ -36,10 +36,19 @@ void FitToScreen(QWidget* window);
 
 // Puts a window where it belongs just before it is shown: the size and place the user last
 // gave it when they still lie on a screen, otherwise its natural size centred on `anchor`
-// (the window it is opened from; the screen when none is shown); always fitted to the screen,
-// so no bottom button is ever below its edge. The window's size and place are stored when it
-// hides.
+// (the window it is opened from; the screen when none is shown, or when it is opened from the
+// top strip: then below the strip when there is room); always fitted to the screen, so no
+// bottom button is ever below its edge. The window's size and place are stored when it hides.
+// From then on Enter on a focused button of the window presses it.
 void PlaceWindow(QWidget* window, QWidget* anchor);
+
+// `window` opens on the window it is opened from every time; its size and place are not kept
+// (a message belongs over the window that asks it, wherever an earlier one was moved).
+void PlaceAlwaysOnOwner(QWidget* window);
+
+// The strip along the top of the screen (the toolbar): windows opened from it or from nothing
+// are placed below it instead of over its caption and status line. nullptr: none.
+void SetTopStrip(QWidget* strip);
 
 // The window a dialog opened now belongs to: the active modal window, else the active window,
 // never `except` itself.
@@ -59,6 +68,10 @@ public:
     BusyCursor(const BusyCursor&) = delete;
     BusyCursor& operator=(const BusyCursor&) = delete;
 };
+
+// `text` with a break allowed after each "/", so a label that wraps shows a long path on
+// several lines instead of cutting it at its edge.
+QString BreakablePath(QString text);
 
 // A password box showing "*" for each character typed, as the program always has (the
 // toolkit's own character is a dot).

@@ -82,9 +82,9 @@ RemoteBackupWindow::RemoteBackupWindow(QWidget* parent) : QDialog(parent) {
         m_remember = new QCheckBox(QStringLiteral("Memoreaza-mi datele"));
         m_remember->setObjectName(QStringLiteral("Memoreaza"));
         grid->addWidget(m_remember, 3, 1, 1, 2);
-        m_connect = new QPushButton(QStringLiteral("Conectare la cont"));
+        m_connect = new QPushButton(QStringLiteral("&Conectare la cont"));
         m_connect->setObjectName(QStringLiteral("Conectare"));
-        m_sendPassword = new QPushButton(QStringLiteral("Trimte-mi parola pe email !"));
+        m_sendPassword = new QPushButton(QStringLiteral("&Trimte-mi parola pe email !"));
         m_sendPassword->setObjectName(QStringLiteral("TrimiteParola"));
         grid->addWidget(m_connect, 4, 1);
         grid->addWidget(m_sendPassword, 4, 2);
@@ -103,7 +103,7 @@ RemoteBackupWindow::RemoteBackupWindow(QWidget* parent) : QDialog(parent) {
         m_codeField->setMaskZec(0);
         m_codeField->setMaxLength(8);
         grid->addWidget(m_codeField, 1, 1);
-        m_checkCode = new QPushButton(QStringLiteral("Verifica Codul din e-mail"));
+        m_checkCode = new QPushButton(QStringLiteral("&Verifica Codul din e-mail"));
         m_checkCode->setObjectName(QStringLiteral("VerificaCod"));
         grid->addWidget(m_checkCode, 2, 0, 1, 2, Qt::AlignRight);
     }
@@ -118,7 +118,7 @@ RemoteBackupWindow::RemoteBackupWindow(QWidget* parent) : QDialog(parent) {
         grid->addWidget(m_accountEmail, 1, 1, 1, 2);
         grid->addWidget(new QLabel(QStringLiteral("Parola")), 2, 0);
         grid->addWidget(new QLabel(QStringLiteral("XXXXXXX")), 2, 1);
-        m_changePassword = new QPushButton(QStringLiteral("Schimba Parola"));
+        m_changePassword = new QPushButton(QStringLiteral("Schimba &Parola"));
         m_changePassword->setObjectName(QStringLiteral("SchimbaParola"));
         grid->addWidget(m_changePassword, 2, 2);
         grid->addWidget(new QLabel(QStringLiteral("Data crearii")), 3, 0);
@@ -131,9 +131,9 @@ RemoteBackupWindow::RemoteBackupWindow(QWidget* parent) : QDialog(parent) {
     m_actions = panel(QStringLiteral("ActionsPanel"));
     {
         auto* row = new QHBoxLayout(m_actions);
-        m_store = new QPushButton(QStringLiteral("Salveaza o copie a datelor"));
+        m_store = new QPushButton(QStringLiteral("&Salveaza o copie a datelor"));
         m_store->setObjectName(QStringLiteral("SalveazaCopie"));
-        m_showList = new QPushButton(QStringLiteral("Incarca o salvare anterioara"));
+        m_showList = new QPushButton(QStringLiteral("&Incarca o salvare anterioara"));
         m_showList->setObjectName(QStringLiteral("IncarcaSalvare"));
         row->addWidget(m_store);
         row->addWidget(m_showList);
@@ -157,11 +157,11 @@ RemoteBackupWindow::RemoteBackupWindow(QWidget* parent) : QDialog(parent) {
         m_grid->setFixedHeight(200);
         box->addWidget(m_grid);
         auto* row = new QHBoxLayout;
-        m_load = new QPushButton(QStringLiteral("Incarca datele in program"));
+        m_load = new QPushButton(QStringLiteral("Incarca &datele in program"));
         m_load->setObjectName(QStringLiteral("IncarcaDate"));
-        m_delete = new QPushButton(QStringLiteral("Sterge salvarea"));
+        m_delete = new QPushButton(QStringLiteral("Sterge s&alvarea"));
         m_delete->setObjectName(QStringLiteral("StergeSalvarea"));
-        m_back = new QPushButton(QStringLiteral("Inapoi"));
+        m_back = new QPushButton(QStringLiteral("I&napoi"));
         m_back->setObjectName(QStringLiteral("Inapoi"));
         row->addWidget(m_load);
         row->addWidget(m_delete);
@@ -179,8 +179,14 @@ RemoteBackupWindow::RemoteBackupWindow(QWidget* parent) : QDialog(parent) {
         m_progressBar = new QProgressBar;
         m_progressBar->setTextVisible(false);
         m_progressBar->setFixedHeight(14);
+        // Stops the transfer under way; the window stays open.
+        m_stop = new QPushButton(QStringLiteral("&Opreste"));
+        m_stop->setObjectName(QStringLiteral("Opreste"));
+        auto* row = new QHBoxLayout;
+        row->addWidget(m_progressBar, 1);
+        row->addWidget(m_stop);
         box->addWidget(m_progressText);
-        box->addWidget(m_progressBar);
+        box->addLayout(row);
     }
     for (QFrame* p : {m_login, m_code, m_account, m_actions, m_list, m_progressStrip}) {
         p->setFixedWidth(kWidth);
@@ -201,6 +207,7 @@ RemoteBackupWindow::RemoteBackupWindow(QWidget* parent) : QDialog(parent) {
     connect(m_delete, &QPushButton::clicked, this, &RemoteBackupWindow::deleteStoredCopy);
     connect(m_load, &QPushButton::clicked, this, &RemoteBackupWindow::loadStoredCopy);
     connect(m_back, &QPushButton::clicked, this, &RemoteBackupWindow::back);
+    connect(m_stop, &QPushButton::clicked, this, [this] { m_exchange.abort(); });
     for (QPushButton* b : findChildren<QPushButton*>())
         b->setAutoDefault(false);
 
@@ -510,8 +517,8 @@ void RemoteBackupWindow::deleteStoredCopy() {
     if (id.isEmpty())
         return;
     if (Mesaj(QStringLiteral("Stergere Salvare"),
-              QStringLiteral("\rDoriti sa stergeti salvarea selectata?"), ButtonDa | ButtonNu,
-              KindConfirmation) != ResultYes)
+              QStringLiteral("\rDoriti sa stergeti salvarea selectata?"),
+              ButtonDa | ButtonNu | DefaultNu, KindConfirmation) != ResultYes)
         return;
     m_list->setEnabled(false);
     const ExchangeOutcome outcome = exchangeWith(DeleteCommand(id));
@@ -531,7 +538,7 @@ void RemoteBackupWindow::loadStoredCopy() {
         return;
     if (Mesaj(QStringLiteral("Incarcare date"),
               QStringLiteral("\rDoriti sa inlocuim datele cu cele din Salvarea selectata?"),
-              ButtonDa | ButtonNu, KindConfirmation) != ResultYes)
+              ButtonDa | ButtonNu | DefaultNu, KindConfirmation) != ResultYes)
         return;
     m_list->setEnabled(false);
     const ExchangeOutcome outcome = exchangeWith(GetFileCommand(id));
@@ -561,7 +568,11 @@ bool RemoteBackupWindow::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            focusNextChild();
+            // Enter in the password logs in; in the other fields it moves on.
+            if (watched == m_password)
+                m_connect->click();
+            else
+                focusNextChild();
             return true;
         }
     }

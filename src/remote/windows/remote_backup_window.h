@@ -108,6 +108,7 @@ private:
     QPushButton* m_back = nullptr;
     QLabel* m_progressText = nullptr;
     QProgressBar* m_progressBar = nullptr;
+    QPushButton* m_stop = nullptr;
 
     RemoteExchange m_exchange;
     QString m_uploadFile;

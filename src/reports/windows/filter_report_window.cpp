@@ -63,6 +63,8 @@ FilterReportWindow::FilterReportWindow(QWidget* parent)
     baseBox->setObjectName(QStringLiteral("Baza"));
     m_contracts = new QRadioButton(QStringLiteral("CONTRACTE"), baseBox);
     m_parcels = new QRadioButton(QStringLiteral("SUPRAFETE"), baseBox);
+    m_contracts->setObjectName(QStringLiteral("CONTRACTE"));
+    m_parcels->setObjectName(QStringLiteral("SUPRAFETE"));
     m_contracts->setChecked(true);
     auto* baseLayout = new QHBoxLayout(baseBox);
     baseLayout->addWidget(m_contracts);
@@ -140,7 +142,14 @@ FilterReportWindow::FilterReportWindow(QWidget* parent)
     addLine(pg, QStringLiteral("Localitatea"), addList(QStringLiteral("Localit"), "LOCALIT"));
     pg->setRowStretch(row, 1);
     m_parcelPanel->setVisible(false);
-    connect(m_parcels, &QRadioButton::toggled, m_parcelPanel, &QWidget::setVisible);
+    connect(m_parcels, &QRadioButton::toggled, this, [this](bool parcels) {
+        m_parcelPanel->setVisible(parcels);
+        // Wider with the parcel panel: moved back onto the screen at once, buttons and all.
+        if (isVisible()) {
+            layout()->activate();
+            FitToScreen(this);
+        }
+    });
 
     // Buttons and their menus.
     m_create = new QPushButton(QStringLiteral("&Creaza Raport"), this);

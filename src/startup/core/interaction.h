@@ -33,7 +33,8 @@ public:
     // Modal message; returns the pressed button's result, or ResultCancel.
     virtual int message(const QString& title, const QString& text, int buttons, int kind) = 0;
 
-    // File choosers: the chosen full path, or nullopt when cancelled.
+    // File choosers: the chosen full path, or nullopt when cancelled. The save chooser asks
+    // nothing about a file that exists: its caller does, in its own words.
     virtual std::optional<QString> chooseOpenFile(const QString& title, const QString& folder,
                                                   const QString& filter) = 0;
     virtual std::optional<QString> chooseSaveFile(const QString& title, const QString& suggested,

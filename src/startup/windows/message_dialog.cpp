@@ -31,8 +31,7 @@ constexpr ButtonSpec kButtons[4] = {
 QString displayText(QString text) {
     text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    text.replace(QLatin1Char('/'), QStringLiteral("/\u200B"));
-    return text;
+    return BreakablePath(text);
 }
 
 }  // namespace
@@ -89,6 +88,7 @@ MessageDialog::MessageDialog(QWidget* parent)
                           Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint |
                           Qt::MSWindowsFixedSizeDialogHint) {
     setObjectName(QStringLiteral("MessageDialog"));
+    PlaceAlwaysOnOwner(this);
     setFixedSize(kWidth, kHeight);
     setAutoFillBackground(true);
     QPalette pal = palette();
@@ -166,7 +166,7 @@ void MessageDialog::prepare(const QString& title, const QString& text, int butto
     const std::vector<int> lefts = MessageButtonLefts(shown);
     const int top = (kBottomBand - kButtonHeight) / 2;
     int k = 0;
-    QPushButton* first = nullptr;
+    QPushButton* chosen = nullptr;
     for (int i = 0; i < 4; ++i) {
         QPushButton* button = m_buttons[i];
         const bool visible = (buttons & kButtons[i].bit) != 0;
@@ -175,12 +175,12 @@ void MessageDialog::prepare(const QString& title, const QString& text, int butto
         if (!visible)
             continue;
         button->move(lefts[k++], top);
-        if (!first)
-            first = button;
+        if (!chosen || (kButtons[i].bit == ButtonNu && (buttons & DefaultNu)))
+            chosen = button;
     }
-    if (first) {
-        first->setDefault(true);
-        first->setFocus();
+    if (chosen) {
+        chosen->setDefault(true);
+        chosen->setFocus();
     }
 }
 

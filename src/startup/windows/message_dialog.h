@@ -53,7 +53,7 @@ public:
 
     // Shows the message modally and returns the pressed button's result (6 Da, 7 Nu,
     // 2 Renunt, 1 OK) or 2 when closed; with no button bit set it shows nothing and
-    // returns 2.
+    // returns 2. Enter answers the first button shown, or "Nu" with DefaultNu.
     int Mesaj(const QString& title, const QString& text, int buttons, int kind);
 
     void reject() override;

@@ -61,6 +61,7 @@ ToolbarWindow::ToolbarWindow(QWidget* parent) : QDialog(parent) {
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
     setWindowTitle(QString::fromLatin1(kApplicationTitle));
+    SetTopStrip(this);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(2, 2, 2, 0);
@@ -69,16 +70,16 @@ ToolbarWindow::ToolbarWindow(QWidget* parent) : QDialog(parent) {
     row->setSpacing(2);
     layout->addLayout(row);
 
-    m_contracts = addButton(QStringLiteral("MBut1"), QStringLiteral("Contracte"),
+    m_contracts = addButton(QStringLiteral("MBut1"), QStringLiteral("&Contracte"),
                             QStringLiteral("Evidenta Tolvan."), QStyle::SP_FileDialogDetailedView);
-    m_reports = addButton(QStringLiteral("MBut2"), QStringLiteral("Rapoarte"),
+    m_reports = addButton(QStringLiteral("MBut2"), QStringLiteral("&Rapoarte"),
                           QStringLiteral("Rapoarte diverse."), QStyle::SP_FileDialogContentsView);
-    m_utilities = addButton(QStringLiteral("MBut3"), QStringLiteral("Utilitare"),
+    m_utilities = addButton(QStringLiteral("MBut3"), QStringLiteral("&Utilitare"),
                             QStringLiteral("Operatii cu datele. Sugestii. Explicatii. Legislatie."),
                             QStyle::SP_ComputerIcon);
-    m_administrator = addButton(QStringLiteral("MButAdm"), QStringLiteral("Administrare"),
+    m_administrator = addButton(QStringLiteral("MButAdm"), QStringLiteral("&Administrare"),
                                 QStringLiteral("Administrare program."), QStyle::SP_DialogNoButton);
-    m_exit = addButton(QStringLiteral("ModelF"), QStringLiteral("Iesire"),
+    m_exit = addButton(QStringLiteral("ModelF"), QStringLiteral("&Iesire"),
                        QStringLiteral("Inchide programul."), QStyle::SP_DialogCloseButton);
     for (QToolButton* b : {m_contracts, m_reports, m_utilities, m_administrator, m_exit})
         row->addWidget(b);

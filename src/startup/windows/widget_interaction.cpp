@@ -26,6 +26,7 @@ public:
         : QDialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                                Qt::WindowCloseButtonHint) {
         setObjectName(QStringLiteral("InputBox"));
+        PlaceAlwaysOnOwner(this);
         m_label = new QLabel(this);
         m_label->setWordWrap(true);
         m_edit = new QLineEdit(this);
@@ -73,10 +74,24 @@ private:
 
 namespace {
 
-std::optional<QString> chosen(const QString& path) {
-    if (path.isEmpty())
+// The toolkit's own file dialog rather than the desktop's: it speaks the program's language
+// (the desktop's follows the system) and asks nothing of its own about replacing a file, so
+// the user meets one question, the program's, where it matters.
+std::optional<QString> chooseWith(const QString& title, const QString& start, const QString& filter,
+                                  QFileDialog::AcceptMode accept, QFileDialog::FileMode mode) {
+    QFileDialog dialog(nullptr, title, start, filter);
+    dialog.setObjectName(QStringLiteral("FileDialog"));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    dialog.setOption(QFileDialog::ShowDirsOnly, mode == QFileDialog::Directory);
+    dialog.setAcceptMode(accept);
+    dialog.setFileMode(mode);
+    if (ExecOver(&dialog, OwnerWindow(&dialog)) != QDialog::Accepted)
         return std::nullopt;
-    return path;
+    const QStringList files = dialog.selectedFiles();
+    if (files.isEmpty() || files.first().isEmpty())
+        return std::nullopt;
+    return files.first();
 }
 
 }  // namespace
@@ -115,19 +130,18 @@ int WidgetInteraction::message(const QString& title, const QString& text, int bu
 std::optional<QString> WidgetInteraction::chooseOpenFile(const QString& title,
                                                          const QString& folder,
                                                          const QString& filter) {
-    return chosen(QFileDialog::getOpenFileName(QApplication::activeWindow(), title, folder, filter));
+    return chooseWith(title, folder, filter, QFileDialog::AcceptOpen, QFileDialog::ExistingFile);
 }
 
 std::optional<QString> WidgetInteraction::chooseSaveFile(const QString& title,
                                                          const QString& suggested,
                                                          const QString& filter) {
-    return chosen(
-        QFileDialog::getSaveFileName(QApplication::activeWindow(), title, suggested, filter));
+    return chooseWith(title, suggested, filter, QFileDialog::AcceptSave, QFileDialog::AnyFile);
 }
 
 std::optional<QString> WidgetInteraction::chooseFolder(const QString& title,
                                                        const QString& initial) {
-    return chosen(QFileDialog::getExistingDirectory(QApplication::activeWindow(), title, initial));
+    return chooseWith(title, initial, QString(), QFileDialog::AcceptOpen, QFileDialog::Directory);
 }
 
 std::optional<QString> WidgetInteraction::inputText(const QString& title, const QString& label,

@@ -4,6 +4,7 @@
 // and ends.
 
 #include "platform/shell/single_instance.h"
+#include "platform/widgets/romanian_texts.h"
 #include "remote/core/remote_settings.h"
 #include "startup/core/appstate.h"
 #include "startup/core/folders.h"
@@ -22,6 +23,7 @@ int main(int argc, char** argv) {
     QApplication::setQuitOnLastWindowClosed(false);
     QCoreApplication::setQuitLockEnabled(false);
     QLocale::setDefault(QLocale::c());  // "." as decimal separator whatever the system says
+    tolvan::InstallRomanianTexts();     // standard buttons speak Romanian
 
     // One updater per user, whichever folder it was started from.
     tolvan::SingleInstance instance(tolvan::updater::UpdaterInstanceKey());

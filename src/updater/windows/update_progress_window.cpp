@@ -4,9 +4,11 @@
 
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QScreen>
 #include <QVBoxLayout>
 
@@ -20,10 +22,18 @@ UpdateProgressWindow::UpdateProgressWindow(QWidget* parent)
     m_status->setWordWrap(true);  // the package install's text takes two lines
     m_bar = new QProgressBar(this);
     m_bar->setTextVisible(false);
+    // The stop in sight, not only in the window's menu; it never takes the keyboard.
+    auto* stop = new QPushButton(QStringLiteral("&Opreste"), this);
+    stop->setObjectName(QStringLiteral("Opreste"));
+    stop->setFocusPolicy(Qt::NoFocus);
+    connect(stop, &QPushButton::clicked, this, &UpdateProgressWindow::closeRequested);
+    auto* row = new QHBoxLayout;
+    row->addWidget(m_bar, 1);
+    row->addWidget(stop);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(8, 6, 8, 6);
     layout->addWidget(m_status);
-    layout->addWidget(m_bar);
+    layout->addLayout(row);
     setFixedWidth(320);
     resize(320, kFullHeight);
 }

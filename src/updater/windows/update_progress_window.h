@@ -25,7 +25,8 @@ public:
     void slideIn();
 
 signals:
-    // "Inchide." from the window's own menu, for desktops without a notification area.
+    // "Opreste" pressed, or "Inchide." from the window's own menu (for desktops without a
+    // notification area).
     void closeRequested();
 
 protected:

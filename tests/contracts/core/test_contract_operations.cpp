@@ -152,6 +152,7 @@ TEST_F(ContractOperations, DeleteRemovesContractParcelsPaymentsAndFile) {
     ASSERT_TRUE(r.done()) << r.error.toStdString();
     EXPECT_EQ(user->lastMessage().title, "Stergere Contract");
     EXPECT_EQ(user->lastMessage().text, "Doriti sa stergeti contractul selectat?");
+    EXPECT_EQ(user->lastMessage().buttons, ButtonDa | ButtonNu | DefaultNu);
     EXPECT_EQ(user->lastMessage().kind, KindConfirmation);
     EXPECT_EQ(count("Contract", "IDCON = 7"), 0);
     EXPECT_EQ(count("Parcele", "IDCON = 7"), 0);

@@ -237,6 +237,7 @@ TEST_F(Parcels, AddChangeDeleteKeepAreaAndLog) {
     EXPECT_EQ(DeleteParcel(*db, 20, ParcelOrigin::Register).outcome, OperationResult::Cancelled);
     EXPECT_EQ(user->lastMessage().title, "Stergere Suprafata");
     EXPECT_EQ(user->lastMessage().text, "Stergeti suprafata selectata?");
+    EXPECT_EQ(user->lastMessage().buttons, ButtonDa | ButtonNu | DefaultNu);
     EXPECT_EQ(user->lastMessage().kind, KindConfirmation);
     answer({ResultYes});
     ASSERT_TRUE(DeleteParcel(*db, 20, ParcelOrigin::Register).done());

@@ -197,6 +197,7 @@ TEST_F(Register, AttachedFile) {
     EXPECT_EQ(DetachFile(*db, 1).outcome, OperationResult::Cancelled);
     EXPECT_EQ(user->lastMessage().title, "Sterge atasamentul");
     EXPECT_EQ(user->lastMessage().text, "\rDoriti sa anulam legatura cu fisierul atasat?");
+    EXPECT_EQ(user->lastMessage().buttons, ButtonDa | ButtonNu | DefaultNu);
     EXPECT_EQ(ReadContract(*db, 1)->fisier, file);
     answer({ResultYes});
     ASSERT_TRUE(DetachFile(*db, 1).done());

@@ -1,16 +1,25 @@
 // Not a test: pictures of the whole screen, window manager's frames included, with the toolbar,
-// the register, both editors, the parcel list, the administration window and a message of
-// each kind, for a person to look at (nothing cut, editors centred on the register). After
-// every question asked over the register it notes which window is active in active.txt.
+// the register, both editors, the problem balloon, "Evidenta Plati", the parcel editor
+// reopened where it was moved, the parcel list, the administration window with long paths,
+// the backup and conditions windows opened from the toolbar, the password prompt, the save
+// chooser and a message of each kind, for a person to look at (nothing cut, editors centred
+// on the register, nothing over the toolbar). After every question asked over the register it
+// notes which window is active in active.txt, with the places noted along the way.
 // Run under a real window manager at a given screen size by scripts/window_pictures.sh.
 
 #include "register_window_fixture.h"
 
 #include "admin/core/administration.h"
 #include "admin/windows/administration_window.h"
+#include "admin/windows/backup_window.h"
 #include "contracts/windows/parcel_list_window.h"
 #include "contracts/windows/register_window.h"
 #include "contracts/windows/registermodels.h"
+#include "payments/windows/payments_window.h"
+#include "platform/widgets/problemballoon.h"
+#include "platform/widgets/romanian_texts.h"
+#include "platform/widgets/windowhelpers.h"
+#include "reports/windows/filter_report_window.h"
 #include "startup/core/interaction.h"
 #include "startup/windows/toolbar_window.h"
 #include "startup/windows/widget_interaction.h"
@@ -19,7 +28,10 @@
 #include <QDir>
 #include <QFile>
 #include <QHeaderView>
+#include <QLineEdit>
+#include <QMap>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScreen>
 #include <QTableView>
 #include <QTest>
@@ -35,6 +47,7 @@ namespace {
 
 QString g_folder;
 QStringList g_notes;
+QMap<QString, QString> g_kept;
 
 // Lets the window manager frame and place what was just shown.
 void settle() {
@@ -97,7 +110,12 @@ void fillData(RegisterFolder& data) {
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    InstallRomanianTexts();
     g_folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::tempPath();
+    // Places kept in memory, as the program keeps them in the machine settings.
+    setWindowPlacementStore(
+        {[](const QString& key) { return g_kept.value(key); },
+         [](const QString& key, const QString& value) { g_kept[key] = value; }});
     RegisterFolder data;
     fillData(data);
     WidgetInteraction windows;
@@ -180,6 +198,48 @@ int main(int argc, char** argv) {
         note(QStringLiteral("after a message of kind %1").arg(k.kind), &reg);
     }
 
+    // The problem balloon beside a field of the contract editor, the field left in sight.
+    onNextModal([](QDialog* d) {
+        settle();
+        ShowProblemBalloon(QStringLiteral("Nu ati completat numele arendatorului!"),
+                           d->findChild<QLineEdit*>(QStringLiteral("Nume1")));
+        shoot("balloon.png");
+        d->reject();
+    });
+    reg.changeContract();
+
+    // "Evidenta Plati" with the underlined letter of each button; Enter on the focused
+    // "Sterge" asks, and "Nu" is the answer Enter gives.
+    reg.setPaymentsHandler([&reg](qint64 idcon, const QString& header) {
+        paymentsWindow(&reg).ShowContractPayments(header, idcon);
+    });
+    onNextModal([](QDialog* d) {
+        shoot("payments.png");
+        QTest::keyClick(d, Qt::Key_Escape);
+    });
+    reg.findChild<QPushButton*>(QStringLiteral("PlatiBut"))->click();
+    note(QStringLiteral("after \"Evidenta Plati\""), &reg);
+
+    // Placement memory: the parcel editor moved by the user opens there the next time.
+    onNextModal([](QDialog* d) {
+        settle();
+        d->move(d->x() - 250, d->y() + 60);
+        settle();
+        d->reject();
+    });
+    reg.changeParcel();
+    QPoint left;
+    onNextModal([&left](QDialog* d) {
+        shoot("parcel_editor_remembered.png");
+        left = d->pos();
+        d->reject();
+    });
+    reg.changeParcel();
+    g_notes << QStringLiteral("parcel editor reopened at %1,%2; kept: %3")
+                   .arg(left.x())
+                   .arg(left.y())
+                   .arg(g_kept.value(QStringLiteral("FereastraParcelEditor")));
+
     openParcelList(&toolbar);
     shoot("parcel_list.png");
     parcelListWindow(&toolbar).close();
@@ -189,13 +249,52 @@ int main(int argc, char** argv) {
     AdministrationValues& v = administration();
     v.comuna = QStringLiteral("SAGU");
     v.judet = 1;
-    v.caleSalvari = QStringLiteral("/home/contabil/Salvari_Tolvan");
+    // Long paths, as a user's are, shown whole.
+    v.caleSalvari =
+        QStringLiteral("/home/contabil/Documente/Salvari automate Tolvan/Primaria SAGU");
+    v.caleServer = QStringLiteral("/mnt/server-primarie/Tolvan/Data");
     AdministrationWindow admin(&toolbar);
     QTimer::singleShot(0, &admin, [&] {
         shoot("administration.png");
         admin.reject();
     });
     admin.ShowAdministration();
+
+    // Opened from the toolbar: below its strip, its caption and status line in sight.
+    BackupWindow backup;
+    QTimer::singleShot(0, &backup, [&] {
+        shoot("backup_window.png");
+        backup.reject();
+    });
+    backup.ShowBackupWindow();
+    FilterReportWindow filter(&toolbar);
+    onNextModal([](QDialog* d) {
+        shoot("filter_contracts.png");
+        QTest::mouseClick(d->findChild<QRadioButton*>(QStringLiteral("SUPRAFETE")), Qt::LeftButton,
+                          {}, QPoint(4, 8));
+        shoot("filter_parcels.png");
+        g_notes << QStringLiteral("filter window with the parcels: %1,%2 %3x%4")
+                       .arg(d->frameGeometry().x())
+                       .arg(d->frameGeometry().y())
+                       .arg(d->frameGeometry().width())
+                       .arg(d->frameGeometry().height());
+        QTest::keyClick(d, Qt::Key_Escape);
+    });
+    filter.Run({QStringLiteral("COMUNA SACALAZ"), QStringLiteral("TIMIS")});
+
+    // The administrator's password, and the save chooser in Romanian.
+    onNextModal([](QDialog* d) {
+        QTest::keyClicks(d->findChild<QLineEdit*>(QStringLiteral("Parola")), QStringLiteral("abc"));
+        shoot("login.png");
+        d->reject();
+    });
+    interaction().askAdministratorPassword();
+    onNextModal([](QDialog* d) {
+        shoot("save_dialog.png");
+        d->reject();
+    });
+    interaction().chooseSaveFile(QStringLiteral("Unde salvam datele ?"), QString(),
+                                 QStringLiteral("Arhiva Tolvan (*.tlv)"));
 
     QFile notes(g_folder + QStringLiteral("/active.txt"));
     if (notes.open(QIODevice::WriteOnly | QIODevice::Text))

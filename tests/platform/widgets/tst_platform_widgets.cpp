@@ -3,19 +3,26 @@
 #include "platform/widgets/problemballoon.h"
 #include "platform/widgets/windowhelpers.h"
 
+#include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMap>
+#include <QPushButton>
 #include <QScreen>
 #include <QStyle>
+#include <QVBoxLayout>
 #include <QtTest>
+
+#include <memory>
 
 using namespace tolvan;
 
 class TstPlatformWidgets : public QObject {
     Q_OBJECT
 private slots:
+    void balloonPointsAtTheControl_data();
     void balloonPointsAtTheControl();
     void balloonReplacesThePreviousOne();
     void balloonHidesAfterFiveSeconds();
@@ -26,16 +33,29 @@ private slots:
     void upperCaseValidatorUpperCasesTyping();
     void centerOnScreen();
     void placedOnItsOwnerThenWhereTheUserLeftIt();
+    void openedFromTheStripGoesBelowIt();
+    void enterPressesTheFocusedButton();
     void neverLargerThanTheScreen_data();
     void neverLargerThanTheScreen();
     void passwordShowsStars();
 };
 
+void TstPlatformWidgets::balloonPointsAtTheControl_data() {
+    QTest::addColumn<bool>("atRightEdge");  // the field's window against the screen's right edge
+    QTest::newRow("room on the right: beside the field") << false;
+    QTest::newRow("no room on the right: below the field") << true;
+}
+
+// The balloon points at the field without covering it, stays on the screen, takes no click
+// and not the keyboard.
 void TstPlatformWidgets::balloonPointsAtTheControl() {
+    QFETCH(bool, atRightEdge);
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
     QWidget window;
     window.resize(400, 300);
     auto* edit = new QLineEdit(&window);
-    edit->move(50, 60);
+    edit->setGeometry(50, 60, 200, 24);
+    window.move(atRightEdge ? area.right() - 400 : area.left(), area.top() + 50);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
 
@@ -48,9 +68,15 @@ void TstPlatformWidgets::balloonPointsAtTheControl() {
     QCOMPARE(ProblemBalloon::lastMessage(), QStringLiteral("Nu ati scris numele!"));
     QCOMPARE(ProblemBalloon::lastControl(), edit);
     QCOMPARE(balloon->width(), 300);
-    QCOMPARE(balloon->tip(), edit->mapToGlobal(QPoint(10, 10)));
-    // The balloon hangs below the tip and does not take the focus from the field.
-    QVERIFY(balloon->geometry().top() >= balloon->tip().y() - 1);
+    const QRect field(edit->mapToGlobal(QPoint(0, 0)), edit->size());
+    QCOMPARE(balloon->beside(), !atRightEdge);
+    QCOMPARE(balloon->tip(), atRightEdge ? QPoint(field.left() + 10, field.bottom() + 1)
+                                         : QPoint(field.right() + 1, field.center().y()));
+    QVERIFY2(!balloon->geometry().intersects(field),
+             qPrintable(QStringLiteral("%1,%2").arg(balloon->x()).arg(balloon->y())));
+    QVERIFY(area.contains(balloon->geometry()));
+    QVERIFY(balloon->testAttribute(Qt::WA_TransparentForMouseEvents));
+    QVERIFY(balloon->windowFlags() & Qt::WindowTransparentForInput);
     QVERIFY(!balloon->isActiveWindow());
 }
 
@@ -69,7 +95,10 @@ void TstPlatformWidgets::balloonReplacesThePreviousOne() {
         visible += b->isVisible() ? 1 : 0;
     QCOMPARE(visible, 1);
     QCOMPARE(ProblemBalloon::current()->message(), QStringLiteral("doi"));
-    QCOMPARE(ProblemBalloon::current()->tip(), second->mapToGlobal(QPoint(10, 10)));
+    // It points at the second field now.
+    const QRect field(second->mapToGlobal(QPoint(0, 0)), second->size());
+    const QPoint tip = ProblemBalloon::current()->tip();
+    QVERIFY(tip.y() >= field.top() && tip.y() <= field.bottom() + 1);
 }
 
 void TstPlatformWidgets::balloonHidesAfterFiveSeconds() {
@@ -158,8 +187,12 @@ void TstPlatformWidgets::placedOnItsOwnerThenWhereTheUserLeftIt() {
     owner.show();
     QVERIFY(QTest::qWaitForWindowExposed(&owner));
 
-    QLabel window(QStringLiteral("x"));
+    // A window with children (a layout, a label, a button), as every real window has.
+    QWidget window;
     window.setObjectName(QStringLiteral("Editor"));
+    auto* layout = new QVBoxLayout(&window);
+    layout->addWidget(new QLabel(QStringLiteral("x")));
+    layout->addWidget(new QPushButton(QStringLiteral("&Memoreaza")));
     window.resize(200, 100);
     PlaceWindow(&window, &owner);
     window.show();
@@ -184,7 +217,82 @@ void TstPlatformWidgets::placedOnItsOwnerThenWhereTheUserLeftIt() {
     kept[QStringLiteral("FereastraEditor")] = QStringLiteral("30,x,250,120");
     PlaceWindow(&window, &owner);
     QVERIFY(qAbs(window.frameGeometry().center().x() - owner.frameGeometry().center().x()) <= 2);
+
+    // A message opens on its owner every time: nothing is kept for it.
+    QWidget message;
+    message.setObjectName(QStringLiteral("Mesaj"));
+    (new QVBoxLayout(&message))->addWidget(new QPushButton(QStringLiteral("&OK")));
+    PlaceAlwaysOnOwner(&message);
+    PlaceWindow(&message, &owner);
+    message.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&message));
+    message.move(area.left() + 5, area.top() + 5);
+    message.hide();
+    QVERIFY(!kept.contains(QStringLiteral("FereastraMesaj")));
     setWindowPlacementStore({});
+}
+
+// Windows opened from the strip along the top (the toolbar), or from nothing, stand below it:
+// its caption and its status line stay in sight.
+void TstPlatformWidgets::openedFromTheStripGoesBelowIt() {
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    QWidget strip;
+    strip.setGeometry(area.left(), area.top(), area.width(), 80);
+    strip.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&strip));
+    SetTopStrip(&strip);
+    for (QWidget* anchor : {&strip, static_cast<QWidget*>(nullptr)}) {
+        QDialog dialog;
+        dialog.resize(300, 200);
+        PlaceWindow(&dialog, anchor);
+        QVERIFY2(dialog.frameGeometry().top() > strip.frameGeometry().bottom(),
+                 qPrintable(QString::number(dialog.frameGeometry().top())));
+        QVERIFY(qAbs(dialog.frameGeometry().center().x() - area.center().x()) <= 2);
+        QVERIFY(area.contains(dialog.frameGeometry()));
+    }
+    // One too tall for the room below is still on the screen as a whole.
+    QDialog tall;
+    tall.resize(300, area.height() - 20);
+    PlaceWindow(&tall, &strip);
+    QVERIFY(area.contains(tall.frameGeometry()));
+    SetTopStrip(nullptr);
+}
+
+// Enter on a focused button presses it, in a window that is no dialog as in a dialog whose
+// buttons are no auto-default ones; a check box and a disabled button are left alone.
+void TstPlatformWidgets::enterPressesTheFocusedButton() {
+    for (const bool dialog : {false, true}) {
+        std::unique_ptr<QWidget> window(dialog ? new QDialog : new QWidget);
+        auto* layout = new QVBoxLayout(window.get());
+        auto* edit = new QLineEdit;
+        auto* button = new QPushButton(QStringLiteral("&Memoreaza"));
+        button->setAutoDefault(false);
+        auto* box = new QCheckBox(QStringLiteral("Doar active"));
+        auto* disabled = new QPushButton(QStringLiteral("&Sterge"));
+        disabled->setEnabled(false);
+        for (QWidget* w : {static_cast<QWidget*>(edit), static_cast<QWidget*>(button),
+                           static_cast<QWidget*>(box), static_cast<QWidget*>(disabled)})
+            layout->addWidget(w);
+        int pressed = 0;
+        connect(button, &QPushButton::clicked, [&pressed] { ++pressed; });
+        PlaceWindow(window.get(), nullptr);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+
+        button->setFocus();
+        QTest::keyClick(button, Qt::Key_Return);
+        QCOMPARE(pressed, 1);
+        QTest::keyClick(button, Qt::Key_Enter, Qt::KeypadModifier);
+        QCOMPARE(pressed, 2);
+        QTest::keyClick(button, Qt::Key_Return, Qt::ControlModifier);  // not a plain Enter
+        QCOMPARE(pressed, 2);
+        box->setFocus();
+        QTest::keyClick(box, Qt::Key_Return);
+        QVERIFY(!box->isChecked());
+        edit->setFocus();
+        QTest::keyClick(edit, Qt::Key_Return);
+        QCOMPARE(pressed, 2);
+    }
 }
 
 void TstPlatformWidgets::neverLargerThanTheScreen_data() {

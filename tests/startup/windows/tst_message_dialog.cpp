@@ -62,6 +62,8 @@ private slots:
     void kinds_data();
     void kinds();
     void escapeAndCloseAnswerCancel();
+    void enterAnswersTheDefault_data();
+    void enterAnswersTheDefault();
     void noButtonsShowsNothing();
     void layout();
     void lineBreaks_data();
@@ -206,9 +208,36 @@ void TstMessageDialog::escapeAndCloseAnswerCancel() {
     QCOMPARE(dialog.Mesaj(QStringLiteral("Intrebare"), QStringLiteral("Stergeti?"), 3, 3), 2);
     onNextModal([](QWidget* d) { d->close(); });
     QCOMPARE(dialog.Mesaj(QStringLiteral("Intrebare"), QStringLiteral("Stergeti?"), 3, 3), 2);
-    // Enter presses the first shown button.
-    onNextModal([](QWidget* d) { QTest::keyClick(d->focusWidget(), Qt::Key_Return); });
-    QCOMPARE(dialog.Mesaj(QStringLiteral("Intrebare"), QStringLiteral("Stergeti?"), 3, 3), 6);
+}
+
+void TstMessageDialog::enterAnswersTheDefault_data() {
+    QTest::addColumn<int>("buttons");
+    QTest::addColumn<QString>("focused");
+    QTest::addColumn<int>("result");
+    QTest::newRow("Da/Nu: the first") << int(ButtonDa | ButtonNu) << "BE1" << 6;
+    QTest::newRow("Da/Nu, Nu the default") << int(ButtonDa | ButtonNu | DefaultNu) << "BE2" << 7;
+    QTest::newRow("Da/Nu/Renunt, Nu the default")
+        << int(ButtonDa | ButtonNu | ButtonRenunt | DefaultNu) << "BE2" << 7;
+    QTest::newRow("no Nu shown: the first") << int(ButtonOk | DefaultNu) << "BE4" << 1;
+}
+
+// Enter, pressed at once on the focus the dialog opened with, answers the question's default.
+void TstMessageDialog::enterAnswersTheDefault() {
+    QFETCH(int, buttons);
+    QFETCH(QString, focused);
+    QFETCH(int, result);
+    MessageDialog dialog;
+    // A question with Nu the default first: the next one must not keep it.
+    onNextModal([](QWidget* d) { QTest::keyClick(d, Qt::Key_Escape); });
+    dialog.Mesaj(QStringLiteral("t"), QStringLiteral("x"), ButtonDa | ButtonNu | DefaultNu, 3);
+    QString seen;
+    onNextModal([&](QWidget* d) {
+        seen = d->focusWidget() ? d->focusWidget()->objectName() : QString();
+        QTest::keyClick(d->focusWidget(), Qt::Key_Return);
+    });
+    QCOMPARE(dialog.Mesaj(QStringLiteral("Intrebare"), QStringLiteral("Stergeti?"), buttons, 3),
+             result);
+    QCOMPARE(seen, focused);
 }
 
 void TstMessageDialog::noButtonsShowsNothing() {

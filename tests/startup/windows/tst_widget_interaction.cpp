@@ -1,8 +1,11 @@
 #include "startup/windows/widget_interaction.h"
 
 #include "modal.h"
+#include "platform/widgets/romanian_texts.h"
 #include "startup/windows/progress_window.h"
 
+#include <QDialogButtonBox>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -28,6 +31,8 @@ private slots:
     void documentThatOpensNowhere();
     void documentThatOpens();
     void messageGivesTheKeyboardBackToItsWindow();
+    void fileChoosersSpeakRomanianAndAskNothing_data();
+    void fileChoosersSpeakRomanianAndAskNothing();
 
 private:
     WidgetInteraction m_interaction;
@@ -214,6 +219,76 @@ void TstWidgetInteraction::messageGivesTheKeyboardBackToItsWindow() {
         QCOMPARE(seenOwner, &owner);
         QTRY_COMPARE(QApplication::activeWindow(), &owner);
     }
+}
+
+void TstWidgetInteraction::fileChoosersSpeakRomanianAndAskNothing_data() {
+    QTest::addColumn<int>("kind");  // 0 open, 1 save, 2 folder
+    QTest::addColumn<QString>("accept");
+    QTest::addColumn<QString>("chosen");  // typed into the name field, in the temporary folder
+    QTest::newRow("open") << 0 << "&Deschide"
+                          << "copie.tlv";
+    QTest::newRow("save over an archive that exists") << 1 << "&Salveaza"
+                                                      << "copie.tlv";
+    QTest::newRow("folder") << 2 << "&Alege"
+                            << "Salvari";
+}
+
+// The toolkit's own dialog, in Romanian; choosing an archive that exists to save over it asks
+// nothing more (the program asks its own question).
+void TstWidgetInteraction::fileChoosersSpeakRomanianAndAskNothing() {
+    QFETCH(int, kind);
+    QFETCH(QString, accept);
+    QFETCH(QString, chosen);
+    static const bool installed = (InstallRomanianTexts(), true);
+    Q_UNUSED(installed);
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("Salvari")));
+    QFile existing(dir.filePath(QStringLiteral("copie.tlv")));
+    QVERIFY(existing.open(QIODevice::WriteOnly));
+    existing.close();
+
+    QStringList seen;
+    int otherDialogs = 0;
+    onNextModal([&](QWidget* d) {
+        auto* dialog = qobject_cast<QFileDialog*>(d);
+        QVERIFY(dialog);
+        seen << QString::number(dialog->testOption(QFileDialog::DontUseNativeDialog))
+             << dialog->findChild<QLabel*>(QStringLiteral("lookInLabel"))->text();
+        auto* box = dialog->findChild<QDialogButtonBox*>();
+        QPushButton* cancel = box->button(QDialogButtonBox::Cancel);
+        QPushButton* ok = box->button(kind == 1 ? QDialogButtonBox::Save : QDialogButtonBox::Open);
+        seen << ok->text() << cancel->text();
+        // Anything shown after the choice is a question of the toolkit's own: counted, and
+        // both closed so the test goes on.
+        onNextModal(
+            [&, dialog](QWidget* next) {
+                if (next != dialog) {
+                    ++otherDialogs;
+                    static_cast<QDialog*>(next)->reject();
+                    dialog->reject();
+                }
+            },
+            5);
+        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        name->setText(chosen);
+        QTest::keyClick(name, Qt::Key_Return);
+    });
+    const QString start = kind == 1 ? dir.filePath(QStringLiteral("copie.tlv")) : dir.path();
+    std::optional<QString> result;
+    if (kind == 0)
+        result = interaction().chooseOpenFile(QStringLiteral("Indicati salvarea"), start,
+                                              QStringLiteral("Salvare Tolvan (*.tlv)"));
+    else if (kind == 1)
+        result = interaction().chooseSaveFile(QStringLiteral("Unde salvam datele ?"), start,
+                                              QStringLiteral("Arhiva Tolvan (*.tlv)"));
+    else
+        result = interaction().chooseFolder(QStringLiteral("Indicati folderul"), start);
+    QCOMPARE(seen, (QStringList{"1", "Cauta in:", accept, "Renunt"}));
+    QVERIFY(result);
+    QCOMPARE(QFileInfo(*result).absoluteFilePath(),
+             QFileInfo(dir.filePath(chosen)).absoluteFilePath());
+    QTest::qWait(150);  // the watch above has given up
+    QCOMPARE(otherDialogs, 0);
 }
 
 QTEST_MAIN(TstWidgetInteraction)
