@@ -121,8 +121,10 @@ void TstWindowKeys::everyButtonHasItsOwnMnemonic() {
     QMap<QString, QStringList> byKey;
     int buttons = 0;
     for (QAbstractButton* b : window->findChildren<QAbstractButton*>()) {
-        // Check boxes and option buttons are choices, not commands.
-        if (qobject_cast<QCheckBox*>(b) || qobject_cast<QRadioButton*>(b) || b->text().isEmpty())
+        // Check boxes and option buttons are choices, not commands; the editors a window owns
+        // are windows of their own.
+        if (qobject_cast<QCheckBox*>(b) || qobject_cast<QRadioButton*>(b) ||
+            b->text().isEmpty() || b->window() != window.get())
             continue;
         ++buttons;
         const QString key = mnemonicOf(b->text());
