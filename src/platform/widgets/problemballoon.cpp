@@ -89,18 +89,19 @@ void ProblemBalloon::present(const QString& message, QWidget* control) {
     const QRect field(control->mapToGlobal(QPoint(0, 0)), control->size());
     const QScreen* screen = control->screen();
     const QRect area = screen ? screen->availableGeometry() : QRect();
-    // Beside the field when the screen has room on its right, else below it: the field and
-    // what the user typed in it stay in sight.
+    // Beside the field when the screen has room on its right, else above it (over what was
+    // filled in already, never over the field or the next one): the field and what the user
+    // typed in it stay in sight.
     m_beside = !screen || field.right() + kWidth < area.right();
-    layout()->setContentsMargins(m_beside ? kTail + 10 : 10, m_beside ? 8 : kTail + 8, 10, 10);
+    layout()->setContentsMargins(m_beside ? kTail + 10 : 10, 8, 10, m_beside ? 10 : kTail + 10);
     adjustSize();
     QPoint topLeft;
     if (m_beside) {
         m_tip = QPoint(field.right() + 1, field.center().y());
         topLeft = QPoint(m_tip.x(), m_tip.y() - 16);
     } else {
-        m_tip = QPoint(field.left() + kOffset, field.bottom() + 1);
-        topLeft = QPoint(m_tip.x() - 20, m_tip.y());
+        m_tip = QPoint(field.left() + kOffset, field.top() - 1);
+        topLeft = QPoint(m_tip.x() - 20, m_tip.y() - height() + 1);
     }
     if (screen) {
         topLeft.setX(qBound(area.left(), topLeft.x(), qMax(area.left(), area.right() - width())));
@@ -127,13 +128,13 @@ QPainterPath ProblemBalloon::outline() const {
         tail.lineTo(body.left() + 1, tipY - 4);
         tail.lineTo(body.left() + 1, tipY + 10);
     } else {
-        // The tail points up at the tip, which lies kTail above the body.
-        const QRectF body = QRectF(rect()).adjusted(0.5, kTail + 0.5, -0.5, -0.5);
+        // The tail points down at the tip, which lies kTail below the body.
+        const QRectF body = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -kTail - 0.5);
         path.addRoundedRect(body, 6, 6);
         const qreal tipX = qBound<qreal>(8, m_tip.x() - pos().x(), width() - 24);
-        tail.moveTo(tipX, 0.5);
-        tail.lineTo(tipX + 4, body.top() + 1);
-        tail.lineTo(tipX + 18, body.top() + 1);
+        tail.moveTo(tipX, height() - 0.5);
+        tail.lineTo(tipX + 4, body.bottom() - 1);
+        tail.lineTo(tipX + 18, body.bottom() - 1);
     }
     tail.closeSubpath();
     return path.united(tail);

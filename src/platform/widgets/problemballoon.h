@@ -1,7 +1,7 @@
 #pragma once
 // The balloon that points at a wrong field: title "Problema !", the message below it,
 // a warning icon. One balloon exists at a time; showing another replaces it. It hides
-// itself after a few seconds. It stands beside the field (below it when the screen has no
+// itself after a few seconds. It stands beside the field (above it when the screen has no
 // room on the right), never over it, and lets every click through to what lies beneath.
 
 #include <QPainterPath>
@@ -23,7 +23,7 @@ public:
     static constexpr int kTail = 12;  // length of the pointer
 
     // Shows the balloon pointing at `control`: at the middle of its right edge, or at its
-    // bottom edge kOffset from its left.
+    // top edge kOffset from its left.
     static void showAt(const QString& message, QWidget* control);
 
     // The balloon now on screen, or nullptr.

@@ -43,7 +43,7 @@ private slots:
 void TstPlatformWidgets::balloonPointsAtTheControl_data() {
     QTest::addColumn<bool>("atRightEdge");  // the field's window against the screen's right edge
     QTest::newRow("room on the right: beside the field") << false;
-    QTest::newRow("no room on the right: below the field") << true;
+    QTest::newRow("no room on the right: above the field") << true;
 }
 
 // The balloon points at the field without covering it, stays on the screen, takes no click
@@ -70,7 +70,7 @@ void TstPlatformWidgets::balloonPointsAtTheControl() {
     QCOMPARE(balloon->width(), 300);
     const QRect field(edit->mapToGlobal(QPoint(0, 0)), edit->size());
     QCOMPARE(balloon->beside(), !atRightEdge);
-    QCOMPARE(balloon->tip(), atRightEdge ? QPoint(field.left() + 10, field.bottom() + 1)
+    QCOMPARE(balloon->tip(), atRightEdge ? QPoint(field.left() + 10, field.top() - 1)
                                          : QPoint(field.right() + 1, field.center().y()));
     QVERIFY2(!balloon->geometry().intersects(field),
              qPrintable(QStringLiteral("%1,%2").arg(balloon->x()).arg(balloon->y())));
@@ -98,7 +98,7 @@ void TstPlatformWidgets::balloonReplacesThePreviousOne() {
     // It points at the second field now.
     const QRect field(second->mapToGlobal(QPoint(0, 0)), second->size());
     const QPoint tip = ProblemBalloon::current()->tip();
-    QVERIFY(tip.y() >= field.top() && tip.y() <= field.bottom() + 1);
+    QVERIFY(tip.y() >= field.top() - 1 && tip.y() <= field.bottom() + 1);
 }
 
 void TstPlatformWidgets::balloonHidesAfterFiveSeconds() {
