@@ -1,6 +1,7 @@
 #include "platform/dbase/database.h"
 
 #include "platform/dbase/journal.h"
+#include "platform/dbase/sql_collation.h"
 #include "platform/dbase/sqlite_module.h"
 #include "platform/dbase/table.h"
 
@@ -137,7 +138,8 @@ Result<std::unique_ptr<Database>> Database::open(const QString& folder) {
         return Error{folder, -1, QStringLiteral("SQLite nu poate fi pornit")};
     sqlite3_extended_result_codes(db->m_db, 1);
     db->m_journals = std::make_unique<JournalSet>();
-    if (registerDbfModule(db->m_db, db->m_journals.get()) != SQLITE_OK)
+    if (registerDbfModule(db->m_db, db->m_journals.get()) != SQLITE_OK ||
+        registerRoCollation(db->m_db) != SQLITE_OK)
         return sqlError(db->m_db, folder);
     if (auto s = db->refresh(); !s)
         return s.error();

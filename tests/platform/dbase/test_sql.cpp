@@ -336,6 +336,9 @@ TEST_F(DbaseSql, OrdersRowsByAnyColumnsAsNativeTablesDo) {
         QStringLiteral("ORDER BY SUPRAFT, VALOARE DESC, IDCON"),
         QStringLiteral("ORDER BY NUME1 DESC, IDCON DESC LIMIT 7"),
         QStringLiteral("ORDER BY DATACON, IDCON"),
+        // The Romanian order of names: the module leaves it to SQLite, or gives the same.
+        QStringLiteral("ORDER BY NUME1 COLLATE RO, IDCON"),
+        QStringLiteral("ORDER BY DATACON, NUME1 COLLATE RO DESC, IDCON"),
     };
     const auto compare = [&](const QString& where) {
         for (const QString& order : orders) {
@@ -360,6 +363,12 @@ TEST_F(DbaseSql, OrdersRowsByAnyColumnsAsNativeTablesDo) {
     };
     compare(QString());
     compare(QStringLiteral("WHERE SUPRAFT > 0 OR NUME1 = ''"));
+    // RO is the alphabet's order (A < Ă, S < Ş, T < Ţ), not the code points' (Ă, Ş, ţ after Z).
+    QStringList byName;
+    const QueryResult ro = query(QStringLiteral("SELECT DISTINCT NUME1 FROM Contract ORDER BY NUME1 COLLATE RO"));
+    for (int i = 0; i < ro.rowCount(); ++i)
+        byName << ro.value(i, 0).toString();
+    EXPECT_EQ(byName, (QStringList{"", "a b", "ab", "ala", "Ăla", "STEFAN", "ŞTEFAN", "ţarc", "Zed"}));
     // The order is the module's own: SQLite adds no sorting step.
     const QueryResult plan = query(QStringLiteral("EXPLAIN QUERY PLAN SELECT * FROM Contract ") + orders[1]);
     for (int i = 0; i < plan.rowCount(); ++i)
