@@ -5,6 +5,9 @@
 #include "startup/core/appstate.h"
 #include "startup/core/helpers.h"
 
+#include <QDate>
+#include <QLocale>
+
 #include <cstdio>
 
 namespace tolvan::cli {
@@ -60,6 +63,28 @@ int CliInteraction::message(const QString& title, const QString& text, int butto
     }
     err() << Qt::endl;
     return ResultOk;
+}
+
+QString csvField(const QVariant& v) {
+    QString text;
+    if (v.isNull())
+        return text;
+    switch (v.typeId()) {
+    case QMetaType::QDate: text = v.toDate().toString(QStringLiteral("yyyy-MM-dd")); break;
+    case QMetaType::LongLong: text = QString::number(v.toLongLong()); break;
+    case QMetaType::Double: {
+        const double d = v.toDouble();
+        text = QLocale::c().toString(d == 0 ? 0.0 : d, 'f', QLocale::FloatingPointShortest);
+        break;
+    }
+    default: text = v.toString();
+    }
+    if (text.contains(QLatin1Char(',')) || text.contains(QLatin1Char('"')) ||
+        text.contains(QLatin1Char('\r')) || text.contains(QLatin1Char('\n'))) {
+        text.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+        text = QLatin1Char('"') + text + QLatin1Char('"');
+    }
+    return text;
 }
 
 int usageError(const QString& command) {

@@ -64,6 +64,10 @@ private:
     bool m_yes;
 };
 
+// A value as one CSV field: dates yyyy-MM-dd, numbers with "." and no grouping, quoted when it
+// holds a comma, a quote or a line break.
+QString csvField(const QVariant& v);
+
 // Prints the usage of `command` (and of the subjects added to it) to stderr and returns
 // ExitUsage.
 int usageError(const QString& command);

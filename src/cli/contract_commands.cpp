@@ -1,4 +1,4 @@
-// contract add|change|delete|duplicate, parcel add|change|delete: the register's
+// contract add|change|delete|duplicate|find, parcel add|change|delete: the register's
 // operations with the editors' checks, questions and change-log rows. Fields are given as
 // COLUMN=VALUE, values as a user types them (dates dd.MM.yyyy, numbers with "," or
 // ".", text::readNumber).
@@ -14,6 +14,9 @@
 
 #include <QDate>
 #include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include <memory>
 
@@ -127,10 +130,64 @@ bool fillKnownLessee(dbase::Database& db, const Call& call, ContractForm& form) 
     return true;
 }
 
+// contract find TEXT [--format csv|json]: the contracts the register's lessor box finds for
+// TEXT, one per row, in the Romanian order of their lessors.
+int findContracts(const QStringList& args) {
+    QString format = QStringLiteral("csv");
+    QStringList texts;
+    for (qsizetype i = 1; i < args.size(); ++i) {
+        if (args[i] == QLatin1String("--format") && i + 1 < args.size())
+            format = args[++i];
+        else
+            texts << args[i];
+    }
+    if (texts.size() != 1 || texts[0].trimmed().isEmpty() ||
+        (format != QLatin1String("csv") && format != QLatin1String("json")))
+        return usageError(QStringLiteral("contract"));
+    auto db = openRegister({QStringLiteral("Contract")});
+    if (!db)
+        return ExitRefused;
+    auto found = FindContracts(*db, texts[0]);
+    if (!found) {
+        err() << found.error().text() << Qt::endl;
+        return ExitRefused;
+    }
+    const QStringList columns = {"IDCON", "NRCON", "NRCPER", "DATACON", "EXPIRA", "NUME1", "CNP1", "NUME2"};
+    const auto values = [](const Contract& c) {
+        const auto date = [](const QDate& d) { return d.isValid() ? QVariant(d) : QVariant(); };
+        return QVariantList{c.idcon, c.nrcon, c.nrcper, date(c.datacon), date(c.expira),
+                            c.nume1, c.cnp1, c.nume2};
+    };
+    if (format == QLatin1String("json")) {
+        QJsonArray rows;
+        for (const Contract& c : *found) {
+            const QVariantList v = values(c);
+            QJsonObject row;
+            for (qsizetype i = 0; i < columns.size(); ++i)
+                row.insert(columns[i], v[i].typeId() == QMetaType::QDate
+                                           ? QJsonValue(v[i].toDate().toString(Qt::ISODate))
+                                           : QJsonValue::fromVariant(v[i]));
+            rows.append(row);
+        }
+        out() << QString::fromUtf8(QJsonDocument(rows).toJson(QJsonDocument::Indented));
+        return ExitOk;
+    }
+    out() << columns.join(QLatin1Char(',')) << "\r\n";
+    for (const Contract& c : *found) {
+        QStringList fields;
+        for (const QVariant& v : values(c))
+            fields << csvField(v);
+        out() << fields.join(QLatin1Char(',')) << "\r\n";
+    }
+    return ExitOk;
+}
+
 int contract(const QStringList& args) {
     if (args.isEmpty())
         return usageError(QStringLiteral("contract"));
     const QString verb = args.first();
+    if (verb == QLatin1String("find"))
+        return findContracts(args);
     const bool isAdd = verb == QLatin1String("add");
     if (!isAdd && verb != QLatin1String("change") && verb != QLatin1String("delete") &&
         verb != QLatin1String("duplicate"))
@@ -271,7 +328,8 @@ int parcel(const QStringList& args) {
 const Registration registration{
     {QStringLiteral("contract"),
      QStringLiteral("contract add [--yes] COLUMN=VALUE... | contract change ID [--yes] "
-                    "COLUMN=VALUE... | contract delete ID [--yes] | contract duplicate ID [--yes]"),
+                    "COLUMN=VALUE... | contract delete ID [--yes] | contract duplicate ID [--yes] | "
+                    "contract find TEXT [--format csv|json]"),
      contract},
     {QStringLiteral("parcel"),
      QStringLiteral("parcel add IDCON [--yes] COLUMN=VALUE... | parcel change IDPARC [--yes] "

@@ -9,7 +9,6 @@
 #include "startup/core/startup_services.h"
 
 #include <QDate>
-#include <QLocale>
 #include <QRegularExpression>
 
 #include <sqlite3.h>
@@ -73,28 +72,6 @@ int data(const QStringList& a) {
         return ExitOk;
     }
     return usageError(QStringLiteral("data"));
-}
-
-QString csvField(const QVariant& v) {
-    QString text;
-    if (v.isNull())
-        return text;
-    switch (v.typeId()) {
-    case QMetaType::QDate: text = v.toDate().toString(QStringLiteral("yyyy-MM-dd")); break;
-    case QMetaType::LongLong: text = QString::number(v.toLongLong()); break;
-    case QMetaType::Double: {
-        const double d = v.toDouble();
-        text = QLocale::c().toString(d == 0 ? 0.0 : d, 'f', QLocale::FloatingPointShortest);
-        break;
-    }
-    default: text = v.toString();
-    }
-    if (text.contains(QLatin1Char(',')) || text.contains(QLatin1Char('"')) ||
-        text.contains(QLatin1Char('\r')) || text.contains(QLatin1Char('\n'))) {
-        text.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-        text = QLatin1Char('"') + text + QLatin1Char('"');
-    }
-    return text;
 }
 
 // Only one statement that reads: SQLite's own verdict, and SELECT or WITH as its first word

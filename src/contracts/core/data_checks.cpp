@@ -16,7 +16,7 @@ dbase::Result<dbase::QueryResult> AreaCheckQuery(dbase::Database& db) {
                        "SUM(B.SUPRAF) AS SUPPARC "
                        "FROM Contract A FULL JOIN Parcele B ON A.IDCON=B.IDCON "
                        "GROUP BY A.NUME1, A.NUME2, A.SUPRAFT, A.NRCON, A.NRCPER, A.DATACON "
-                       "ORDER BY A.NUME1, A.NUME2"));
+                       "ORDER BY A.NUME1 COLLATE RO, A.NUME2 COLLATE RO"));
 }
 
 QString FreeParcelBackupName() {

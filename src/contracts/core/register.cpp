@@ -1,11 +1,13 @@
 #include "contracts/core/register.h"
 
+#include "platform/text/collation.h"
 #include "platform/text/numbers.h"
 #include "platform/text/typed_text.h"
 #include "startup/core/interaction.h"
 
 #include <QFileInfo>
 
+#include <algorithm>
 #include <optional>
 
 namespace tolvan {
@@ -26,30 +28,82 @@ dbase::Error notFound(const QString& table, const QString& text) {
     return dbase::Error{table, -1, text};
 }
 
+bool allDigits(const QString& s) {
+    return !s.isEmpty() && std::all_of(s.cbegin(), s.cend(), [](QChar ch) { return ch.isDigit(); });
+}
+
+// A typed text as matched: folded, or empty when blank (no condition).
+QString foldedTyped(const QString& typed) {
+    return typed.trimmed().isEmpty() ? QString() : text::foldForSearch(typed);
+}
+
 }  // namespace
 
-bool ContractMatches(const Contract& c, const RegisterSearch& s, const QDate& today) {
-    // The typed text in the form the table gives back, so "Ș" finds a stored "Ş".
-    const auto beginsWith = [](const QString& value, const QString& typed) {
-        return value.startsWith(text::normalizeTyped(typed));
+ContractFilter::ContractFilter(const RegisterSearch& search, const QDate& today)
+    : m_search(search), m_today(today) {
+    m_lessorCnp = allDigits(search.nume1.trimmed());
+    m_lesseeCnp = allDigits(search.nume2.trimmed());
+    for (QString* t : {&m_search.nume1, &m_search.nume2, &m_search.nrcPer, &m_search.nriPer})
+        *t = foldedTyped(*t);
+    m_search.tipCon = search.tipCon == kAnyContractType ? QString() : foldedTyped(search.tipCon);
+    if (m_lessorCnp)
+        m_search.nume1 = search.nume1.trimmed();
+    if (m_lesseeCnp)
+        m_search.nume2 = search.nume2.trimmed();
+}
+
+bool ContractFilter::matches(const Contract& c) const {
+    const RegisterSearch& s = m_search;
+    const auto name = [](const QString& value, const QString& cnp, const QString& typed, bool byCnp) {
+        return typed.isEmpty() || text::foldedStartsWith(value, typed) ||
+               (byCnp && cnp.startsWith(typed));
     };
-    if (!s.nume1.trimmed().isEmpty() && !beginsWith(c.nume1, s.nume1))
+    if (!name(c.nume1, c.cnp1, s.nume1, m_lessorCnp) || !name(c.nume2, c.cnp2, s.nume2, m_lesseeCnp))
         return false;
-    if (!s.nume2.trimmed().isEmpty() && !beginsWith(c.nume2, s.nume2))
+    if (!s.tipCon.isEmpty() && !text::foldedStartsWith(c.tipcon, s.tipCon))
         return false;
-    if (!s.tipCon.isEmpty() && s.tipCon != kAnyContractType && !beginsWith(c.tipcon, s.tipCon))
-        return false;
-    if (s.doarActive && !(c.expira.isValid() && c.expira >= today))
+    if (s.doarActive && !(c.expira.isValid() && c.expira >= m_today))
         return false;
     if (s.nrCon >= 1 && c.nrcon != s.nrCon)
         return false;
     if (s.nrInreg >= 1 && c.nrinreg != s.nrInreg)
         return false;
-    if (!s.nrcPer.trimmed().isEmpty() && !beginsWith(c.nrcper, s.nrcPer))
+    if (!s.nrcPer.isEmpty() && !text::foldedStartsWith(c.nrcper, s.nrcPer))
         return false;
-    if (!s.nriPer.trimmed().isEmpty() && !beginsWith(c.nriper, s.nriPer))
+    if (!s.nriPer.isEmpty() && !text::foldedStartsWith(c.nriper, s.nriPer))
         return false;
     return true;
+}
+
+bool ContractMatches(const Contract& c, const RegisterSearch& s, const QDate& today) {
+    return ContractFilter(s, today).matches(c);
+}
+
+dbase::Result<QList<Contract>> FindContracts(dbase::Database& db, const QString& text) {
+    RegisterSearch s;
+    s.nume1 = text;
+    s.doarActive = false;
+    const ContractFilter filter(s, QDate());
+    // Only the contracts found are kept and sorted, whatever the size of the register.
+    QList<Contract> found;
+    std::optional<dbase::RowReader> reader;
+    auto r = db.forEachRow(ContractListSql({}, QStringLiteral("ORDER BY NRCON, DATACON, IDCON")), {},
+                           [&](const dbase::QueryResult& columns, const QVariantList& row) {
+                               if (!reader)
+                                   reader.emplace(columns);
+                               reader->setRow(row);
+                               Contract c = contractFromRow(*reader);
+                               if (filter.matches(c))
+                                   found.append(std::move(c));
+                               return true;
+                           });
+    if (!r)
+        return r.error();
+    QList<Contract> sorted;
+    sorted.reserve(found.size());
+    for (qsizetype i : text::roOrder(found.size(), [&](qsizetype at) { return found[at].nume1; }))
+        sorted.append(std::move(found[i]));
+    return sorted;
 }
 
 QString ContractOrderFor(const QString& column) {
@@ -61,7 +115,9 @@ QString ContractOrderFor(const QString& column) {
     // Only a column of the table may become SQL text.
     if (!contractColumns().contains(name))
         return {};
-    return QStringLiteral("ORDER BY ") + name;
+    // Texts in the Romanian order; numbers and dates in the engine's own.
+    return QStringLiteral("ORDER BY ") + name +
+           (contractTextWidth(name) > 0 ? QStringLiteral(" COLLATE RO") : QString());
 }
 
 QString ContractListSql(const SqlCondition& filter, const QString& orderLine) {
@@ -112,7 +168,7 @@ dbase::Result<Contract> ReadContract(dbase::Database& db, qint64 idcon) {
 
 dbase::Result<QStringList> ContractTypes(dbase::Database& db) {
     auto r = db.query(QStringLiteral(
-        "SELECT DISTINCT TIPCON FROM Contract WHERE TIPCON <> '' ORDER BY TIPCON"));
+        "SELECT DISTINCT TIPCON FROM Contract WHERE TIPCON <> '' ORDER BY TIPCON COLLATE RO"));
     if (!r)
         return r.error();
     QStringList types;
@@ -177,7 +233,8 @@ QString ParcelOrderFor(const QString& column) {
     const QString name = column.trimmed().toUpper();
     if (!parcelColumns().contains(name))
         return {};
-    return QStringLiteral("ORDER BY ") + name;
+    return QStringLiteral("ORDER BY ") + name +
+           (parcelTextWidth(name) > 0 ? QStringLiteral(" COLLATE RO") : QString());
 }
 
 dbase::Result<QList<Parcel>> ReadParcels(dbase::Database& db, qint64 idcon,
@@ -244,7 +301,7 @@ dbase::Result<QList<ParcelListRow>> ReadParcelList(dbase::Database& db,
                             "SELECT P.*,\n"
                             "C.NRCON, C.NRCPER, C.DATACON, C.EXPIRA, C.NUME1, C.CNP1, C.NUME2\n"
                             "FROM Parcele P JOIN Contract C ON P.IDCON=C.IDCON") +
-                        whereClause(c) + QStringLiteral("\nORDER BY P.TARLANR, P.PARCNR, P.PARCDET");
+                        whereClause(c) + QStringLiteral("\nORDER BY P.TARLANR COLLATE RO, P.PARCNR, P.PARCDET COLLATE RO");
     auto r = db.query(sql, c.params);
     if (!r)
         return r.error();
@@ -271,7 +328,7 @@ dbase::Result<QList<ParcelListRow>> ReadParcelList(dbase::Database& db,
 
 dbase::Result<QStringList> TarlaNumbers(dbase::Database& db) {
     auto r = db.query(QStringLiteral(
-        "SELECT DISTINCT TARLANR FROM Parcele WHERE TARLANR <> '' ORDER BY TARLANR"));
+        "SELECT DISTINCT TARLANR FROM Parcele WHERE TARLANR <> '' ORDER BY TARLANR COLLATE RO"));
     if (!r)
         return r.error();
     QStringList list;

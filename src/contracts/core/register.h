@@ -44,10 +44,29 @@ struct RegisterSearch {
     bool doarActive = true;  // "Afiseaza doar contractele active"
 };
 
-// Whether a contract passes the register's search: texts begin with what was typed, case
-// and all (a typed quote, "%" or "*" is itself); numbers match exactly; an active contract
-// expires `today` or later. The register reads the list once and applies this per keystroke.
+// Whether a contract passes the register's search: texts begin with what was typed, without
+// regard to diacritics or case ("SERBAN" finds "ŞERBAN ION"; a typed quote, "%" or "*" is
+// itself); digits typed in a name box find the contracts whose CNP begins with them (CNP1 for
+// the lessor, CNP2 for the lessee); numbers match exactly; an active contract expires `today`
+// or later. The register reads the list once and applies this per keystroke.
 bool ContractMatches(const Contract& c, const RegisterSearch& search, const QDate& today);
+
+// The same search prepared once for many contracts: the typed texts folded once.
+class ContractFilter {
+public:
+    ContractFilter(const RegisterSearch& search, const QDate& today);
+    bool matches(const Contract& c) const;
+
+private:
+    RegisterSearch m_search;  // texts folded, blank ones emptied
+    bool m_lessorCnp = false, m_lesseeCnp = false;
+    QDate m_today;
+};
+
+// The contracts `text` finds, as the register's lessor box finds them (the name without regard
+// to diacritics or case, or the CNP by its beginning), active or not, in the Romanian order of
+// their lessors, then by number and date.
+dbase::Result<QList<Contract>> FindContracts(dbase::Database& db, const QString& text);
 
 // The ordering line for a click on the title of `column` of the contracts grid; empty
 // when the column is not one of Contract's (the ordering then stays).
@@ -62,7 +81,7 @@ dbase::Result<QList<Contract>> ReadContracts(dbase::Database& db, const SqlCondi
 // One contract; an error naming the id when there is none.
 dbase::Result<Contract> ReadContract(dbase::Database& db, qint64 idcon);
 
-// Distinct non-blank contract types, ascending.
+// Distinct non-blank contract types, in the Romanian order.
 dbase::Result<QStringList> ContractTypes(dbase::Database& db);
 
 // "12/A/01.03.2015": number, "/" + trimmed suffix when not blank, "/" + date.
@@ -128,7 +147,7 @@ SqlCondition ParcelListFilter(const ParcelListSearch& search);
 dbase::Result<QList<ParcelListRow>> ReadParcelList(dbase::Database& db,
                                                    const ParcelListSearch& search,
                                                    const QDate& today);
-// Distinct non-blank tarla numbers of Parcele, ascending.
+// Distinct non-blank tarla numbers of Parcele, in the Romanian order (numbers by value).
 dbase::Result<QStringList> TarlaNumbers(dbase::Database& db);
 
 struct ParcelListTotals {

@@ -1,5 +1,6 @@
 #include "contracts/windows/registermodels.h"
 
+#include "platform/text/collation.h"
 #include "platform/text/numbers.h"
 
 #include <QHash>
@@ -119,8 +120,9 @@ void ContractListModel::setContracts(QList<Contract> contracts) {
 void ContractListModel::applySearch(const RegisterSearch& search, const QDate& today) {
     QList<int> shown;
     shown.reserve(m_all.size());
+    const ContractFilter filter(search, today);
     for (int i = 0; i < m_all.size(); ++i)
-        if (ContractMatches(m_all.at(i), search, today))
+        if (filter.matches(m_all.at(i)))
             shown.append(i);
     beginResetModel();
     m_shown = std::move(shown);
@@ -188,8 +190,8 @@ int ContractListModel::rowOf(qint64 idcon) const {
 QStringList ContractListModel::bands() const { return bandsOf(columns()); }
 
 QStringList ContractListModel::distinct(QString Contract::*column) const {
-    // Distinct first, then sorted: a register has few lessees and contract types among
-    // tens of thousands of contracts.
+    // Distinct first, then sorted in the Romanian order: a register has few lessees and
+    // contract types among tens of thousands of contracts.
     QStringList values;
     QSet<QString> seen;
     for (const Contract& c : m_all) {
@@ -200,7 +202,7 @@ QStringList ContractListModel::distinct(QString Contract::*column) const {
         seen.insert(v);
         values.append(v);
     }
-    std::sort(values.begin(), values.end());
+    text::sortRo(values);
     return values;
 }
 

@@ -7,6 +7,9 @@
 #include "startup/core/settings.h"
 
 #include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QSet>
 
@@ -123,6 +126,46 @@ TEST_F(Cli, ContractAndParcelCommands) {
                                        "Adaugare dublura la Contractul 12/A/01.03.2015.",
                                        "Modificare Contract Nr.12 / 01.03.2015, POPESCU ION.",
                                        "Stergere Contract Nr.12 / 01.03.2015, POPESCU ION."}));
+}
+
+TEST_F(Cli, FindContractsByNameOrCode) {
+    const auto put = [&](qint64 id, const QString& name, const QString& cnp) {
+        Contract c;
+        c.idcon = id;
+        c.nrcon = 100 + id;
+        c.nrcper = id == 2 ? "A,B" : "";
+        c.datacon = QDate(2020, 3, 1);
+        c.expira = id == 3 ? QDate() : QDate(2030, 3, 1);
+        c.nume1 = name;
+        c.cnp1 = cnp;
+        c.nume2 = "AGRO SRL";
+        putContract(c);
+    };
+    put(1, "TUDOR DAN", "1800101221144");
+    put(2, "ŞERBAN ION", "1700202112233");
+    put(3, "SERBU \"ANA\"", "");
+    CliRun r = run({"contract", "find", "SERBAN"});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out, "IDCON,NRCON,NRCPER,DATACON,EXPIRA,NUME1,CNP1,NUME2\r\n"
+                     "2,102,\"A,B\",2020-03-01,2030-03-01,ŞERBAN ION,1700202112233,AGRO SRL");
+    r = run({"contract", "find", "serb", "--format", "json"});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    const QJsonArray rows = QJsonDocument::fromJson(r.out.toUtf8()).array();
+    ASSERT_EQ(rows.size(), 2) << r.out.toStdString();
+    EXPECT_EQ(rows[0]["NUME1"].toString(), "SERBU \"ANA\"");  // S before Ş
+    EXPECT_TRUE(rows[0]["EXPIRA"].isNull());
+    EXPECT_EQ(rows[1]["NUME1"].toString(), "ŞERBAN ION");
+    EXPECT_EQ(rows[1]["IDCON"].toInt(), 2);
+    EXPECT_EQ(rows[1]["DATACON"].toString(), "2020-03-01");
+    r = run({"contract", "find", "18001"});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.endsWith("TUDOR DAN,1800101221144,AGRO SRL")) << r.out.toStdString();
+    EXPECT_EQ(run({"contract", "find", "--format", "json", "ZZZ"}).out, "[\n]");
+    // Calls that are wrong in themselves.
+    EXPECT_EQ(run({"contract", "find"}).code, 2);
+    EXPECT_EQ(run({"contract", "find", " "}).code, 2);
+    EXPECT_EQ(run({"contract", "find", "A", "B"}).code, 2);
+    EXPECT_EQ(run({"contract", "find", "A", "--format", "xml"}).code, 2);
 }
 
 // Only the editor proposes the previous contract's names, codes and dates: a script that

@@ -18,14 +18,16 @@ class Register : public RegisterTest {
 protected:
     void SetUp() override {
         RegisterTest::SetUp();
-        add(1, "ARENDA", 7, "A", "POPESCU ION", "AGRO SRL", today.addYears(1), 0);
-        add(2, "ARENDA SPECIALA", 7, "B", "POPA MARIA", "AGRO SRL", today, 11);
-        add(3, "CONCESIUNE", 8, "AB", "APOPEI DAN", "FERMA POP", today.addDays(-1), 11);
+        add(1, "ARENDA", 7, "A", "POPESCU ION", "AGRO SRL", today.addYears(1), 0, "1800101221144");
+        add(2, "ARENDA SPECIALA", 7, "B", "POPA MARIA", "AGRO SRL", today, 11, "2850505123456");
+        add(3, "CONCESIUNE", 8, "AB", "APOPEI DAN", "FERMA POP", today.addDays(-1), 11,
+            "1800101334455");
         add(4, "ARENDA", 70, "", "popovici ana", "AGRO \"SUD\" SRL", today.addYears(2), 12);
     }
     void add(qint64 id, const QString& type, qint64 nr, const QString& per, const QString& lessor,
-             const QString& lessee, const QDate& expiry, qint64 nrInreg) {
+             const QString& lessee, const QDate& expiry, qint64 nrInreg, const QString& cnp = {}) {
         Contract c;
+        c.cnp1 = cnp;
         c.idcon = id;
         c.tipcon = type;
         c.nrcon = nr;
@@ -61,8 +63,12 @@ TEST_F(Register, SearchBoxes) {
     const QList<Case> cases = {
         {"nothing used", all({}), {1, 2, 3, 4}},
         {"active: expiring today stays, yesterday goes", {}, {1, 2, 4}},
-        {"lessor prefix PO, not merely containing it", all({.nume1 = "PO"}), {1, 2}},
-        {"lessor prefix is case-sensitive", all({.nume1 = "po"}), {4}},
+        {"lessor prefix PO, not merely containing it", all({.nume1 = "PO"}), {1, 2, 4}},
+        {"lessor prefix without regard to case", all({.nume1 = "po"}), {1, 2, 4}},
+        {"lessor prefix without regard to diacritics", all({.nume1 = "ĂPO"}), {3}},
+        {"lessor by the beginning of the CNP", all({.nume1 = "18001"}), {1, 3}},
+        {"a whole CNP", all({.nume1 = " 2850505123456 "}), {2}},
+        {"digits found neither in a CNP nor in a name", all({.nume1 = "85"}), {}},
         {"lessor blank is no condition", all({.nume1 = "   "}), {1, 2, 3, 4}},
         {"lessee prefix with a quote", all({.nume2 = "AGRO \"S"}), {4}},
         {"lessee prefix", all({.nume2 = "AGRO"}), {1, 2, 4}},
@@ -102,12 +108,14 @@ TEST_F(Register, Orderings) {
     const QList<std::pair<QString, QString>> clicks = {
         {"NRCON", "ORDER BY NRCON, NRCPER"},     {"nrcper", "ORDER BY NRCON, NRCPER"},
         {"NRINREG", "ORDER BY NRINREG, NRIPER"}, {"NRIPER", "ORDER BY NRINREG, NRIPER"},
-        {"Nume1", "ORDER BY NUME1"},             {"SUPRAFT", "ORDER BY SUPRAFT"},
+        {"Nume1", "ORDER BY NUME1 COLLATE RO"},  {"SUPRAFT", "ORDER BY SUPRAFT"},
+        {"DATACON", "ORDER BY DATACON"},         {"TIPCON", "ORDER BY TIPCON COLLATE RO"},
         {"NUME1; DELETE FROM Contract", ""},     {"NOSUCH", ""},
     };
     for (const auto& [column, line] : clicks)
         EXPECT_EQ(ContractOrderFor(column), line) << column.toStdString();
     EXPECT_EQ(ParcelOrderFor("supraf"), "ORDER BY SUPRAF");
+    EXPECT_EQ(ParcelOrderFor("tarlanr"), "ORDER BY TARLANR COLLATE RO");
     EXPECT_EQ(ParcelOrderFor("NRCON"), "");
 
     auto byName = ReadContracts(*db, {}, ContractOrderFor("NUME1"));
@@ -122,6 +130,32 @@ TEST_F(Register, Orderings) {
     for (const Contract& c : *byNumber)
         order << c.idcon;
     EXPECT_EQ(order, QList<qint64>({1, 2, 3, 4}));
+}
+
+// What `contract find` lists: the lessor box's matches, active or not, in the Romanian order.
+TEST_F(Register, FindWithoutRegardToDiacriticsCaseOrActivity) {
+    add(5, "ARENDA", 9, "", "ŞERBAN ION", "AGRO SRL", today.addDays(-30), 0, "1700202112233");
+    add(6, "ARENDA", 3, "", "ȘERBĂNESCU MIHAI", "AGRO SRL", today, 0);  // stored with a cedilla
+    add(7, "ARENDA", 4, "", "SERBU ANA", "AGRO SRL", today, 0);
+    add(8, "ARENDA", 1, "", "ŞERBAN ION", "AGRO SRL", today, 0);
+    const auto found = [&](const QString& text) {
+        auto r = FindContracts(*db, text);
+        EXPECT_TRUE(r) << r.error().text().toStdString();
+        QStringList rows;
+        if (r)
+            for (const Contract& c : *r)
+                rows << QString("%1 %2").arg(c.nume1).arg(c.nrcon);
+        return rows;
+    };
+    // A before Ă; the same lessor by number.
+    EXPECT_EQ(found("SERBAN"), QStringList({"ŞERBAN ION 1", "ŞERBAN ION 9", "ŞERBĂNESCU MIHAI 3"}));
+    EXPECT_EQ(found("șerbăn"), found("SERBAN"));
+    // S before Ş.
+    EXPECT_EQ(found("serb"), QStringList({"SERBU ANA 4", "ŞERBAN ION 1", "ŞERBAN ION 9",
+                                           "ŞERBĂNESCU MIHAI 3"}));
+    EXPECT_EQ(found("17002"), QStringList({"ŞERBAN ION 9"}));
+    EXPECT_EQ(found("1800101"), QStringList({"APOPEI DAN 8", "POPESCU ION 7"}));
+    EXPECT_EQ(found("ION"), QStringList());  // a beginning, not a word inside
 }
 
 TEST_F(Register, ContractAreaFollowsParcels) {
@@ -251,14 +285,14 @@ protected:
 
 TEST_F(ParcelList, ActiveContractsOnlyInTarlaOrder) {
     ParcelListTotals t;
-    EXPECT_EQ(ids({}, &t), QList<qint64>({5, 3, 1, 2}));  // tarla text "12" < "5"
+    EXPECT_EQ(ids({}, &t), QList<qint64>({3, 1, 2, 5}));  // tarla numbers by value: 5 < 12
     EXPECT_EQ(t.rows, 4);
     EXPECT_EQ(AreaText(t.area), "14.5001");
     auto rows = ReadParcelList(*db, {}, today);
     ASSERT_TRUE(rows);
-    EXPECT_EQ(rows->first().nume1, "popovici ana");
-    EXPECT_EQ(rows->first().nrcon, 70);
-    EXPECT_EQ(rows->first().expira, today.addYears(2));
+    EXPECT_EQ(rows->first().nume1, "POPA MARIA");
+    EXPECT_EQ(rows->first().nrcon, 7);
+    EXPECT_EQ(rows->first().expira, today);
 }
 
 TEST_F(ParcelList, ActiveMeansExpiringTodayOrLater) {
@@ -282,13 +316,13 @@ TEST_F(ParcelList, FiltersAreExactAndTotalsFollowThem) {
     };
     const QList<Case> cases = {
         {"tarla", {.tarlaNr = "5"}, {3, 1, 2}, "4.5"},
-        {"any tarla", {.tarlaNr = kAnyTarla}, {5, 3, 1, 2}, "14.5001"},
+        {"any tarla", {.tarlaNr = kAnyTarla}, {3, 1, 2, 5}, "14.5001"},
         {"tarla is not a prefix", {.tarlaNr = "1"}, {}, "0"},
         {"tarla and detail", {.tarlaNr = "5", .parcDet = " B "}, {2}, "2.5"},
         {"parcel number", {.parcNr = 12}, {1, 2}, "3.75"},
         {"physical block", {.blocF = 200}, {3}, "0.75"},
         {"APIA number", {.aparcNr = 40}, {3, 1}, "2"},
-        {"zeros are no condition", {.parcNr = 0, .blocF = 0, .aparcNr = 0}, {5, 3, 1, 2}, "14.5001"},
+        {"zeros are no condition", {.parcNr = 0, .blocF = 0, .aparcNr = 0}, {3, 1, 2, 5}, "14.5001"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -299,7 +333,7 @@ TEST_F(ParcelList, FiltersAreExactAndTotalsFollowThem) {
     }
     auto tarlas = TarlaNumbers(*db);
     ASSERT_TRUE(tarlas);
-    EXPECT_EQ(*tarlas, QStringList({"12", "5"}));
+    EXPECT_EQ(*tarlas, QStringList({"5", "12"}));  // numbers by value
 }
 
 }  // namespace
