@@ -3,6 +3,7 @@
 
 #include "payment_report_fixture.h"
 
+#include "contracts/core/register.h"
 #include "payments/core/d112.h"
 #include "payments/core/report_schedule.h"
 #include "payments/core/report_summary.h"
@@ -383,10 +384,10 @@ TEST_F(PaymentReports, ListOfAPeriodByDocumentInDateOrderWithTheLargestParcelsLo
     ASSERT_TRUE(book.ok);
     EXPECT_TRUE(leftMarkers(book).isEmpty()) << leftMarkers(book).join(", ").toStdString();
     EXPECT_EQ(book.value("Numerar!A3"), "in perioada 01.03.2026 - 31.03.2026");
-    // Same day: by document number as text ("10" before "9").
-    EXPECT_EQ(column(book, "Numerar", "H", 7, 9), QStringList({"10", "9", "2"}));
-    EXPECT_EQ(column(book, "Numerar", "J", 7, 9), QStringList({"300", "200", "400"}));
-    EXPECT_EQ(column(book, "Numerar", "C", 7, 9), QStringList({"SILISTEA", "CHISCANI", "SILISTEA"}));
+    // Same day: by document number, the number by value ("9" before "10").
+    EXPECT_EQ(column(book, "Numerar", "H", 7, 9), QStringList({"9", "10", "2"}));
+    EXPECT_EQ(column(book, "Numerar", "J", 7, 9), QStringList({"200", "300", "400"}));
+    EXPECT_EQ(column(book, "Numerar", "C", 7, 9), QStringList({"CHISCANI", "SILISTEA", "SILISTEA"}));
     EXPECT_EQ(book.value("Numerar!H10"), "TOTAL");
     EXPECT_EQ(column(book, "Virament", "H", 7, 8), QStringList({"OP7", "TOTAL"}));
     EXPECT_EQ(column(book, "Produse", "H", 7, 7), QStringList({"GRAU"}));
@@ -397,6 +398,45 @@ TEST_F(PaymentReports, ListOfAPeriodByDocumentInDateOrderWithTheLargestParcelsLo
         GTEST_SKIP() << "LibreOffice is not installed";
     const auto csv = libreOfficeCsv({path}, out("csv"));
     EXPECT_EQ(field(csv.at(path).at("Numerar"), 10, 'I'), "900");
+}
+
+// Lessors in the order of the Romanian alphabet (S < Ş < T < Ţ < Z, not Ş and Ţ after Z) in
+// the payment summary, Declaration 112 and the register alike; a name typed with the
+// comma-below letter is the same lessor as the stored cedilla one.
+TEST_F(PaymentReports, LessorsInTheRomanianOrderEverywhere) {
+    const QStringList stored = {"ZAHARIA ION", "ŢICU ANA", "TUDOR DAN", "ŞERBAN ION", "SZABO EVA"};
+    for (int i = 0; i < stored.size(); ++i) {
+        putContract(lease(i + 1, stored[i], 10 + i, {2024, 1, 10}, kFar));
+        pay(i + 1, i + 1, kPaymentOrder, {2026, 3, 2}, 2026, 1000 + i);
+    }
+    Contract typed = lease(6, "ȚICU ANA", 40, {2024, 1, 10}, kFar);  // with a comma below
+    typed.cnp1 = lease(2, "", 0, {}, {}).cnp1;  // the same person as contract 2
+    putContract(typed);
+    pay(6, 6, kPaymentOrder, {2026, 3, 3}, 2026, 500);
+    const QStringList expected = {"SZABO EVA", "ŞERBAN ION", "TUDOR DAN", "ŢICU ANA", "ŢICU ANA",
+                                  "ZAHARIA ION"};
+
+    const auto [sql, params] = PaymentSummaryQuery(0, {2026, kAnyEntry, kAnyEntry, 0, 0});
+    auto summary = db->query(sql, params);
+    ASSERT_TRUE(summary) << summary.error().text().toStdString();
+    QStringList lessors;
+    for (int r = 0; r < summary->rowCount(); ++r)
+        lessors << summary->value(r, "NUME1").toString();
+    EXPECT_EQ(lessors, expected);
+
+    auto lines = Declaration112Lines(*db, {{2026, 1, 1}, {2026, 12, 31}}, PaymentReportConstants());
+    ASSERT_TRUE(lines) << lines.error().text().toStdString();
+    QStringList declared;
+    for (const Declaration112Line& l : lines->lines)
+        declared << l.nume + " " + l.prenume;
+    EXPECT_EQ(declared, QStringList({"SZABO EVA", "ŞERBAN ION", "TUDOR DAN", "ŢICU ANA", "ZAHARIA ION"}));
+
+    auto byName = ReadContracts(*db, {}, ContractOrderFor("NUME1"));
+    ASSERT_TRUE(byName) << byName.error().text().toStdString();
+    QStringList listed;
+    for (const Contract& c : *byName)
+        listed << c.nume1;
+    EXPECT_EQ(listed, expected);
 }
 
 // Every workbook, full and for a year without anything: no marker or placeholder left, no

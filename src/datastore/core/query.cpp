@@ -70,7 +70,7 @@ dbase::Result<QStringList> DistinctValues(const QString& table, const QString& c
     q.sql << QStringLiteral("SELECT DISTINCT %1").arg(column) << QStringLiteral("FROM %1").arg(table);
     if (!condition.trimmed().isEmpty())
         q.sql << QStringLiteral("WHERE ") + condition;
-    q.sql << QStringLiteral("ORDER BY %1").arg(column);
+    q.sql << QStringLiteral("ORDER BY %1 COLLATE RO").arg(column);
     q.params = params;
     if (auto s = q.open(); !s)
         return s.error();

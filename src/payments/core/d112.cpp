@@ -1,6 +1,7 @@
 #include "payments/core/d112.h"
 
 #include "payments/core/amount_due.h"
+#include "platform/text/collation.h"
 #include "reports/core/detailrow.h"
 #include "reports/core/model_filler.h"
 #include "startup/core/helpers.h"
@@ -290,16 +291,20 @@ dbase::Result<Declaration112Result> Declaration112Lines(dbase::Database& db,
         }
         d.lines.append({l.nume, l.prenume, l.cnp, double(l.paid()) / 100, figures.rounded()});
     }
-    const auto byName = [](const auto& a, const auto& b) {
-        if (a.nume != b.nume)
-            return a.nume < b.nume;
-        if (a.prenume != b.prenume)
-            return a.prenume < b.prenume;
-        return a.cnp < b.cnp;
-    };
-    std::sort(d.lines.begin(), d.lines.end(), byName);
-    std::sort(lessors.begin(), lessors.end(), byName);
-    d.checks = checksOf(lessors, k);
+    // By name in the Romanian order, as the register lists lessors (the surname has no blank,
+    // so it comes first), then by code; the lessors to check in the same order.
+    const std::vector<qsizetype> order = text::roOrder(lessors.size(), [&](qsizetype at) {
+        return lessors[at].nume + QLatin1Char(' ') + lessors[at].prenume + QLatin1Char(' ') +
+               lessors[at].cnp;
+    });
+    QList<Declaration112Line> lines;
+    QList<Lessor> sorted;
+    for (qsizetype i : order) {
+        lines.append(std::move(d.lines[i]));
+        sorted.append(std::move(lessors[i]));
+    }
+    d.lines = std::move(lines);
+    d.checks = checksOf(sorted, k);
     return d;
 }
 

@@ -114,12 +114,12 @@ Remainder ContractRemainder(dbase::Database& db, qint64 idcon) {
 
 dbase::Result<QStringList> KnownProducts(dbase::Database& db) {
     return distinct(db, QStringLiteral(
-                            "SELECT DISTINCT PRODUS FROM Plati2 WHERE PRODUS <> '' ORDER BY PRODUS"));
+                            "SELECT DISTINCT PRODUS FROM Plati2 WHERE PRODUS <> '' ORDER BY PRODUS COLLATE RO"));
 }
 
 dbase::Result<QStringList> KnownMeasures(dbase::Database& db) {
     return distinct(db, QStringLiteral("SELECT DISTINCT UM FROM Plati2 WHERE UM <> '' AND "
-                                       "UM <> 'LEI' ORDER BY UM"));
+                                       "UM <> 'LEI' ORDER BY UM COLLATE RO"));
 }
 
 dbase::Result<QStringList> AmountDueDoubts(dbase::Database& db, const Contract& c, qint64 year) {

@@ -47,7 +47,7 @@ dbase::Result<QStringList> ContractNames(dbase::Database& db, const QString& col
     QString sql = QStringLiteral("SELECT DISTINCT %1 FROM Contract WHERE TRIM(%1) <> ''").arg(column);
     if (leasesOnly)
         sql += QStringLiteral(" AND TIPCON = 'ARENDA'");
-    sql += QStringLiteral(" ORDER BY %1").arg(column);
+    sql += QStringLiteral(" ORDER BY %1 COLLATE RO").arg(column);
     auto r = db.query(sql);
     if (!r)
         return r.error();

@@ -201,7 +201,7 @@ DocumentResult ProduceScheduleReport(dbase::Database& db, int year, const QStrin
     }
     if (auto st = db.exec(sql, params); !st)
         return DocumentResult::fail(st.error().text());
-    auto products = db.query(QStringLiteral("SELECT DISTINCT PRODUS FROM temp.BPlati ORDER BY PRODUS"));
+    auto products = db.query(QStringLiteral("SELECT DISTINCT PRODUS FROM temp.BPlati ORDER BY PRODUS COLLATE RO"));
     if (!products)
         return DocumentResult::fail(products.error().text());
     QStringList named;
@@ -243,7 +243,7 @@ DocumentResult ProduceScheduleReport(dbase::Database& db, int year, const QStrin
             return fail(book.XCell().errorString());
 
     const QString groups = QStringLiteral(
-        " GROUP BY NUME1, NRCON, NRCPER, DATACON ORDER BY NUME1, NRCON, NRCPER");
+        " GROUP BY NUME1, NRCON, NRCPER, DATACON ORDER BY NUME1 COLLATE RO, NRCON, NRCPER");
     for (const QString& product : named) {
         progress.step();
         auto r = db.query(QStringLiteral("SELECT NUME1, NRCON, NRCPER, DATACON, SUM(CANT) AS CANT, "
@@ -265,7 +265,7 @@ DocumentResult ProduceScheduleReport(dbase::Database& db, int year, const QStrin
         auto r = db.query(QStringLiteral("SELECT NUME1, NRCON, NRCPER, DATACON, 0 AS CANT, "
                                          "SUM(VALOARE) AS VALOARE FROM temp.BPlati") +
                           QStringLiteral(" GROUP BY NUME1, NRCON, NRCPER, DATACON "
-                                         "HAVING SUM(VALOARE) = 0 ORDER BY NUME1, NRCON, NRCPER"));
+                                         "HAVING SUM(VALOARE) = 0 ORDER BY NUME1 COLLATE RO, NRCON, NRCPER"));
         if (!r)
             return fail(r.error().text());
         unpaid = r->rowCount();

@@ -26,9 +26,12 @@ struct RemoveFile {
 std::pair<QString, QVariantList> PaymentSummaryQuery(int sheet, const PaymentSelection& s) {
     // CNP1 belongs to the contract: it groups nothing apart, and marks legal entities.
     const QString group = QStringLiteral("A.NUME1, A.NRCON, A.NRCPER, A.DATACON, A.CNP1");
+    // Lessors (and products) in the Romanian order.
+    const QString order = QStringLiteral("A.NUME1 COLLATE RO, A.NRCON, A.NRCPER, A.DATACON, A.CNP1");
     QString select;
     QString condition;
     QString extraGroup;
+    QString extraOrder;
     QVariantList params = {s.year};
     switch (sheet) {
         case 0:
@@ -48,6 +51,7 @@ std::pair<QString, QVariantList> PaymentSummaryQuery(int sheet, const PaymentSel
             condition = QStringLiteral(" AND B.PLATA > 0 AND B.DOCJUS = ?");
             params << paymentDocuments().at(2);
             extraGroup = QStringLiteral(", B.PRODUS, B.UM");
+            extraOrder = QStringLiteral(", B.PRODUS COLLATE RO, B.UM COLLATE RO");
             break;
     }
     QString sql = QStringLiteral("SELECT %1, %2 FROM Plati2 B CROSS JOIN Contract A ON A.IDCON = B.IDCON "
@@ -67,7 +71,7 @@ std::pair<QString, QVariantList> PaymentSummaryQuery(int sheet, const PaymentSel
         sql += QStringLiteral(" AND A.NUME2 = ?");
         params << s.lessee;
     }
-    sql += QStringLiteral(" GROUP BY %1%2 ORDER BY %1%2").arg(group, extraGroup);
+    sql += QStringLiteral(" GROUP BY %1%2 ORDER BY %3%4").arg(group, extraGroup, order, extraOrder);
     return {sql, params};
 }
 
@@ -150,7 +154,7 @@ DocumentResult PaymentListReport(dbase::Database& db, const QDate& from, const Q
                            "FROM Plati2 B CROSS JOIN Contract A ON A.IDCON = B.IDCON "
                            "LEFT JOIN temp.Parc C ON C.IDCON = A.IDCON "
                            "WHERE B.DATAP BETWEEN ? AND ? AND B.PLATA <> 0 AND B.DOCJUS = ? "
-                           "ORDER BY B.DATAP, B.NRP"),
+                           "ORDER BY B.DATAP, B.NRP COLLATE RO"),
             {from, to, paymentDocuments().at(sheet)});
         if (!r)
             return fail(r.error().text());

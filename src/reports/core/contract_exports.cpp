@@ -1,5 +1,6 @@
 #include "reports/core/contract_exports.h"
 
+#include "platform/text/collation.h"
 #include "reports/core/model_filler.h"
 #include "startup/core/appstate.h"
 #include "startup/core/embedded_files.h"
@@ -198,15 +199,16 @@ DocumentResult NominalTableReport(dbase::Database& db, const QList<Contract>& co
     auto rows = NominalTableRows(db, contractsAsShown);
     if (!rows)
         return DocumentResult::fail(rows.error().text());
-    // The table lists by lessor, then by the number text, whatever the register's order.
+    // The table lists by lessor in the Romanian order, then by the number text (its number by
+    // value), whatever the register's order.
     QList<int> order(rows->rowCount());
     std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-        const QString na = rows->value(a, 0).toString(), nb = rows->value(b, 0).toString();
-        if (na != nb)
-            return na < nb;
-        return rows->value(a, 1).toString() < rows->value(b, 1).toString();
-    });
+    QList<std::pair<QByteArray, QByteArray>> keys;
+    keys.reserve(rows->rowCount());
+    for (int i = 0; i < rows->rowCount(); ++i)
+        keys.append({text::roSortKey(rows->value(i, 0).toString()),
+                     text::roSortKey(rows->value(i, 1).toString())});
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return keys[a] < keys[b]; });
     MemoryRows sorted({{"NUME1", Kind::Text},
                        {"NDCON", Kind::Text},
                        {"NDINR", Kind::Text},

@@ -154,7 +154,7 @@ DocumentResult LessorSummaryReport(dbase::Database& db, const QDate& today, cons
     auto rows = db.query(
         QStringLiteral("SELECT NUME1, CNP1, SUM(SUPRAFT) AS SUPRAFT, SUM(VALOARE) AS VALOARE "
                        "FROM Contract WHERE DATACON <= ? AND EXPIRA >= ? GROUP BY NUME1, CNP1 "
-                       "ORDER BY NUME1, CNP1"),
+                       "ORDER BY NUME1 COLLATE RO, CNP1"),
         {today, today});
     if (!rows)
         return failAndClose(filler, rows.error().text());
@@ -238,7 +238,7 @@ DocumentResult StatisticsReport(dbase::Database& db, int year, const ReportUnit&
     auto rows = db.query(QStringLiteral(
         "SELECT JUD1, LOC1, NRCON, PER, ROUND(SUM(SUPRAF), 4) AS SUPRAFT, REDEV, CATEGN "
         "FROM temp.Statis GROUP BY JUD1, LOC1, NRCON, PER, REDEV, CATEGN "
-        "HAVING ROUND(SUM(SUPRAF), 4) >= 1 ORDER BY JUD1, LOC1, NRCON, CATEGN, PER, REDEV"));
+        "HAVING ROUND(SUM(SUPRAF), 4) >= 1 ORDER BY JUD1 COLLATE RO, LOC1 COLLATE RO, NRCON, CATEGN, PER, REDEV"));
     if (!rows)
         return DocumentResult::fail(rows.error().text());
     MemoryRows statistics({{"JUD1", Kind::Text},

@@ -2,6 +2,7 @@
 
 #include "contracts/core/records.h"
 #include "datastore/core/query.h"
+#include "platform/text/collation.h"
 #include "reports/core/detailrow.h"
 #include "startup/core/interaction.h"
 
@@ -122,16 +123,19 @@ DocumentResult TarlaScheduleReport(dbase::Database& db, const QDate& today, cons
     for (int i = 0; i < cells.size(); ++i)
         rows[cells[i].first].areas[cells[i].second] += round4(parcelAreas[i]);
 
-    // By contract date, then lessor; the contract text keeps ties in one order.
+    // By contract date, then lessor in the Romanian order; the contract text (its number by
+    // value) keeps ties in one order.
     QList<int> order(rows.size());
     std::iota(order.begin(), order.end(), 0);
+    QList<std::pair<QByteArray, QByteArray>> keys;
+    keys.reserve(rows.size());
+    for (const Row& row : rows)
+        keys.append({text::roSortKey(row.nume1), text::roSortKey(row.contract)});
     std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
         const QDate da = rows[a].datacon.toDate(), dbd = rows[b].datacon.toDate();
         if (da != dbd)
             return da < dbd;
-        if (rows[a].nume1 != rows[b].nume1)
-            return rows[a].nume1 < rows[b].nume1;
-        return rows[a].contract < rows[b].contract;
+        return keys[a] < keys[b];
     });
     QList<MemoryRows::Column> columns{{"CONTRACT", Kind::Text},
                                       {"DATACON", Kind::Date},
@@ -303,7 +307,7 @@ DocumentResult BlockScheduleReport(dbase::Database& db, const BlockScheduleChoic
 DocumentResult ParcelLesseeReport(dbase::Database& db, const QDate& today, const QString& out) {
     auto lesseeRows =
         db.query(QStringLiteral("SELECT DISTINCT NUME2 FROM Contract WHERE EXPIRA >= ? "
-                                "ORDER BY NUME2"),
+                                "ORDER BY NUME2 COLLATE RO"),
                  {today});
     if (!lesseeRows)
         return DocumentResult::fail(lesseeRows.error().text());
@@ -349,7 +353,7 @@ DocumentResult ParcelLesseeReport(dbase::Database& db, const QDate& today, const
                           "SELECT P.TARLANR, P.PARCNR, C.NUME2, COUNT(C.NUME2) AS TCON1, "
                           "SUM(P.SUPRAF) AS SUP FROM Parcele P JOIN Contract C "
                           "ON P.IDCON = C.IDCON WHERE C.EXPIRA >= ? "
-                          "GROUP BY P.TARLANR, P.PARCNR, C.NUME2 ORDER BY P.TARLANR, P.PARCNR"),
+                          "GROUP BY P.TARLANR, P.PARCNR, C.NUME2 ORDER BY P.TARLANR COLLATE RO, P.PARCNR"),
                       {today});
     if (!c)
         return failAndClose(filler, c.error().text());

@@ -156,7 +156,7 @@ FilterStatement BuildFilterStatement(FilterBase base, const QList<FilterConditio
                     .arg(durata);
     if (!where.isEmpty())
         s.sql += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
-    s.sql += QStringLiteral(" ORDER BY C.NUME1, C.DATACON");
+    s.sql += QStringLiteral(" ORDER BY C.NUME1 COLLATE RO, C.DATACON");
     return s;
 }
 

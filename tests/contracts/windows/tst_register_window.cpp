@@ -107,6 +107,7 @@ private slots:
     void filterBoxesGiveTheCoreSearch();
     void filterCoalescesChangesDuringARebuild();
     void titleClicksSort();
+    void romanianOrderAndSearch();
     void readOnlySession();
     void attachedFile();
     void laterFeaturesEnabledByTheirHandlers();
@@ -720,7 +721,7 @@ void TstRegisterWindow::titleClicksSort() {
     w.findChild<QTableView*>("SMDBGrid1")->setCurrentIndex(w.contracts().index(1, 0));
     const qint64 selected = w.currentContract()->idcon;
     clickTitle(7);
-    QCOMPARE(w.contractOrder(), QString("ORDER BY NUME1"));
+    QCOMPARE(w.contractOrder(), QString("ORDER BY NUME1 COLLATE RO"));
     QCOMPARE(lessors(w), QStringList({"AAA", "BBB", "CCC"}));
     QCOMPARE(w.currentContract()->idcon, selected);
     clickTitle(1);  // "/" after the number sorts by number and suffix
@@ -736,9 +737,42 @@ void TstRegisterWindow::titleClicksSort() {
     auto* dheader = w.findChild<QTableView*>("SMDBGrid3")->horizontalHeader();
     QTest::mouseClick(dheader->viewport(), Qt::LeftButton, {},
                       QPoint(dheader->sectionViewportPosition(2) + 5, dheader->height() - 4));
-    QCOMPARE(w.parcelOrder(), QString("ORDER BY TARLANR"));
+    QCOMPARE(w.parcelOrder(), QString("ORDER BY TARLANR COLLATE RO"));
     QCOMPARE(w.parcels().parcel(0).idparc, 11);
     QCOMPARE(w.currentParcel()->idparc, 10);
+}
+
+// The lessor list and a click on the lessor title in the order of the Romanian alphabet
+// (S < Ş < T < Ţ < Z); the lessor box finds a name without its diacritics, or by its CNP.
+void TstRegisterWindow::romanianOrderAndSearch() {
+    const QStringList stored = {"ZAHARIA ION", "ŢICU ANA", "TUDOR DAN", "ŞERBAN ION", "SZABO EVA"};
+    for (int i = 0; i < stored.size(); ++i)
+        m_folder->putContract(i + 1, stored[i], [i](Contract& c) {
+            c.nrcon = 10 + i;
+            c.cnp1 = QString("18001010000%1").arg(i, 2, 10, QChar('0'));
+        });
+    RegisterWindow& w = show();
+    const QStringList alphabetical = {"SZABO EVA", "ŞERBAN ION", "TUDOR DAN", "ŢICU ANA", "ZAHARIA ION"};
+    auto* box = w.findChild<QComboBox*>("Nume1F");
+    QStringList listed;
+    for (int i = 0; i < box->count(); ++i)
+        listed << box->itemText(i);
+    QCOMPARE(listed, alphabetical);
+
+    auto* header = w.findChild<QTableView*>("SMDBGrid1")->horizontalHeader();
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                      QPoint(header->sectionViewportPosition(7) + header->sectionSize(7) / 2,
+                             header->height() - 4));
+    QCOMPARE(lessors(w), alphabetical);
+
+    type(&w, "Nume1F", "serban");
+    QCOMPARE(lessors(w), QStringList({"ŞERBAN ION"}));
+    type(&w, "Nume1F", "t");
+    QCOMPARE(lessors(w), QStringList({"TUDOR DAN", "ŢICU ANA"}));
+    type(&w, "Nume1F", "1800101000003");
+    QCOMPARE(lessors(w), QStringList({"ŞERBAN ION"}));
+    type(&w, "Nume1F", "18001");
+    QCOMPARE(lessors(w).size(), 5);
 }
 
 void TstRegisterWindow::readOnlySession() {
