@@ -135,6 +135,20 @@ void BM_ReadContractsNewSession(benchmark::State& state) {
     }
 }
 
+// A click on the lessor title: the Romanian order (SQLite sorts the rows, comparing through ICU)
+// against the code points' order of the same column (the module sorts record numbers).
+void BM_ReadContractsByName(benchmark::State& state) {
+    folder();
+    auto db = dbase::Database::open(appState().dataFolder);
+    const QString order = state.range(0) ? ContractOrderFor(QStringLiteral("NUME1"))
+                                         : QStringLiteral("ORDER BY NUME1");
+    for (auto _ : state) {
+        auto list = ReadContracts(**db, {}, order);
+        benchmark::DoNotOptimize(list->size());
+    }
+    state.SetLabel(order.toStdString());
+}
+
 void BM_FirstParcelsNewSession(benchmark::State& state) {
     folder();
     for (auto _ : state) {
@@ -239,6 +253,7 @@ void BM_AddContract(benchmark::State& state) {
 
 BENCHMARK(BM_OpenRegister)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_ReadContractsNewSession)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_ReadContractsByName)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_FirstParcelsNewSession)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_FilterKeystroke)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(40);
 BENCHMARK(BM_SelectContract)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(200);
