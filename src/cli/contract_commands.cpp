@@ -9,6 +9,7 @@
 #include "contracts/core/parcel_operations.h"
 #include "contracts/core/register.h"
 #include "platform/dbase/database.h"
+#include "platform/text/dates.h"
 #include "startup/core/appstate.h"
 #include "startup/core/interaction.h"
 
@@ -34,7 +35,7 @@ std::function<bool(const QString&)> anyNameIf(bool takesFields) {
 }
 
 bool parseDate(const QString& column, const QString& text, QDate& date) {
-    date = QDate::fromString(text.trimmed(), QStringLiteral("dd.MM.yyyy"));
+    date = text::readDate(text).value_or(QDate());
     if (!date.isValid())
         err() << column << ": data incorecta (zz.ll.aaaa): " << text << Qt::endl;
     return date.isValid();

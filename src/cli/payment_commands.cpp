@@ -11,6 +11,7 @@
 #include "payments/core/payment_form.h"
 #include "payments/core/payment_operations.h"
 #include "platform/dbase/database.h"
+#include "platform/text/dates.h"
 #include "platform/text/numbers.h"
 #include "startup/core/appstate.h"
 
@@ -74,7 +75,7 @@ std::optional<qint64> yearField(const QString& text) {
 }
 
 std::optional<QDate> dateField(const QString& text) {
-    const QDate d = QDate::fromString(text.trimmed(), QStringLiteral("dd.MM.yyyy"));
+    const QDate d = text::readDate(text).value_or(QDate());
     if (!d.isValid()) {
         problem(QStringLiteral("DATE"), QStringLiteral("Data incorecta (zz.ll.aaaa)!"));
         return std::nullopt;

@@ -9,6 +9,7 @@
 #include "payments/core/report_schedule.h"
 #include "payments/core/report_summary.h"
 #include "platform/dbase/database.h"
+#include "platform/text/dates.h"
 #include "startup/core/appstate.h"
 #include "startup/core/counties.h"
 
@@ -68,8 +69,7 @@ std::optional<int> number(const QString& text) {
 }
 
 std::optional<QDate> date(const QString& text) {
-    const QDate d = QDate::fromString(text.trimmed(), QStringLiteral("dd.MM.yyyy"));
-    return d.isValid() ? std::optional<QDate>(d) : std::nullopt;
+    return text::readDate(text);
 }
 
 PaymentReportConstants constants() {

@@ -5,6 +5,7 @@
 #include "admin/core/administration.h"
 #include "cli/command.h"
 #include "platform/dbase/database.h"
+#include "platform/text/dates.h"
 #include "reports/core/contract_list_reports.h"
 #include "reports/core/crosstab_reports.h"
 #include "reports/core/filter_report.h"
@@ -60,8 +61,7 @@ int answer(const DocumentResult& r) {
 }
 
 std::optional<QDate> dateArg(const QString& text) {
-    const QDate d = QDate::fromString(text.trimmed(), QStringLiteral("dd.MM.yyyy"));
-    return d.isValid() ? std::optional<QDate>(d) : std::nullopt;
+    return text::readDate(text);
 }
 
 std::optional<qint64> numberArg(const QString& text) {

@@ -13,6 +13,7 @@ def build():
     s.bold("A1", "PRIMARIA")
     s.bold("C1", "#PRIMARIE")
     s.title("D3", "SITUATIA CONTRACTELOR DE ARENDA IN VIGOARE", size=12)
+    s.bold("D4", "#PERIOADA")
     s.head("A6:A7", "Nr.\ncrt.")
     s.head("B6:B7", "Numele si prenumele\narendatorului")
     s.head("C6:C7", "C.N.P./C.U.I.")

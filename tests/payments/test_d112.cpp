@@ -281,7 +281,7 @@ TEST_F(D112, DeclaresWhatTheEditorWithheldAroundEveryThreshold) {
         AmountDueForm form = NewAmountDueForm(contract, {c.year, 2, 1});
         // The editor proposes whole lei; a gross with bani is typed.
         if (c.gross == std::round(c.gross))
-            ASSERT_EQ(form.gross, text::formatShortest(c.gross, 2)) << c.gross;
+            ASSERT_EQ(form.gross, text::formatFixed(c.gross, 2)) << c.gross;
         else
             form.gross = text::formatShortest(c.gross, 2);
         const TaxConstants k = LoadTaxConstants(c.year);
@@ -368,8 +368,8 @@ TEST_F(D112, WithOnlyConstEveryYearComputesAsBefore) {
         for (const QString& key : taxConstantKeys())
             EXPECT_EQ(k.value(key), before.value(key)) << key.toStdString();
         const AmountDueForm form = NewAmountDueForm(wheat, {year, 2, 1});
-        EXPECT_EQ(form.price, "0.8");
-        EXPECT_EQ(form.gross, "1600");
+        EXPECT_EQ(form.price, "0.80");
+        EXPECT_EQ(form.gross, "1600.00");
         const TaxResult t = ComputeTaxes(40000, k);
         EXPECT_EQ(t.tax, 4480);    // 16 % of 28000
         EXPECT_EQ(t.cass, 2400);   // 10 % of 24000, the base reaching 12 x 2000

@@ -124,13 +124,13 @@ TEST_F(Payments, NewAmountDueFollowsTheContractsUnit) {
         const char* price;
         const char* gross;
     } cases[] = {
-        {"LEI", nullptr, DueUnit::Lei, "1", "2000"},
-        {"CALCUL AUTOMAT", nullptr, DueUnit::Lei, "1", "2000"},
-        {"PRET FIX", nullptr, DueUnit::FixedPrice, "", "800"},
-        {"KG/HA", nullptr, DueUnit::KgPerHa, "", "0"},
-        {"KG/HA", "1.2", DueUnit::KgPerHa, "1.2", "2400"},
-        {"PROCENT", nullptr, DueUnit::Percent, "33.3", "66600"},
-        {"GRAU", nullptr, std::nullopt, "", "0"},
+        {"LEI", nullptr, DueUnit::Lei, "1.00", "2000.00"},
+        {"CALCUL AUTOMAT", nullptr, DueUnit::Lei, "1.00", "2000.00"},
+        {"PRET FIX", nullptr, DueUnit::FixedPrice, "", "800.00"},
+        {"KG/HA", nullptr, DueUnit::KgPerHa, "", "0.00"},
+        {"KG/HA", "1.2", DueUnit::KgPerHa, "1.20", "2400.00"},
+        {"PROCENT", nullptr, DueUnit::Percent, "33.30", "66600.00"},
+        {"GRAU", nullptr, std::nullopt, "", "0.00"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.unit) + (c.setWheat ? " with a wheat price" : ""));
@@ -411,7 +411,7 @@ TEST_F(Payments, RememberedProducts) {
     const auto p = FindRememberedProduct(" PORUMB ");
     ASSERT_TRUE(p);
     EXPECT_EQ(p->um, "KG");
-    EXPECT_EQ(p->pretu, "0.9");
+    EXPECT_EQ(p->pretu, "0.90");
     EXPECT_EQ(ReadSetting("PORUMB", "EXISTA"), "DA");
     // A name with a bracket cannot head a settings section: the payment is kept, the product
     // not remembered, and the settings file gains nothing.
@@ -458,7 +458,7 @@ TEST_F(Payments, AddChangeDeleteWithTheirLogRows) {
 
     // Changed into a bank transfer of more than was due: the remainder goes negative.
     PaymentForm f = PaymentFormFrom(*ReadPayment(*db, paid.id));
-    EXPECT_EQ(f.amount, "1880");
+    EXPECT_EQ(f.amount, "1880.00");  // amounts always with two decimals in the editor
     f.document = kBankTransfer;
     f.number = "OP12";
     f.amount = "1900.5";

@@ -6,13 +6,13 @@
 #include "payments/windows/payment_period_dialog.h"
 #include "payments/windows/payment_report_dialog.h"
 #include "payments/windows/payment_year_dialog.h"
+#include "platform/widgets/datefield.h"
 #include "platform/widgets/problemballoon.h"
 #include "startup/core/appstate.h"
 #include "support/scripted_interaction.h"
 
 #include <QApplication>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QDir>
 #include <QLabel>
 #include <QPushButton>

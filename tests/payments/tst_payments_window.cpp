@@ -98,6 +98,7 @@ private slots:
     void amountDueEditorYearsAndLegalEntities();
     void amountsTypedWithTheDecimalComma();
     void paymentEditorChecksAndCancel();
+    void editorsReachEveryFieldWithTabAndEnter();
     void documentsOfTheCurrentLine();
     void damagedLineShowsNoRemainder();
     void readOnlySession();
@@ -191,14 +192,14 @@ void TstPaymentsWindow::addChangeDeleteThroughTheEditors() {
     onNextModal([](QDialog* d) {
         QCOMPARE(d->windowTitle(), QString("De plata"));
         QCOMPARE(textOf(d, "Header"), QString("Adauga suma de plata"));
-        QCOMPARE(textOf(d, "Valoare"), QString("2000"));
-        QCOMPARE(textOf(d, "Net"), QString("1880"));
+        QCOMPARE(textOf(d, "Valoare"), QString("2000.00"));
+        QCOMPARE(textOf(d, "Net"), QString("1880.00"));
         QVERIFY(!d->findChild<QLineEdit*>("PretU")->isVisible());
         type(d, "Valoare", "70000");
         QCOMPARE(textOf(d, "Baza"), QString("42000.00"));
         QCOMPARE(textOf(d, "Impozit"), QString("4200.00"));
         QCOMPARE(textOf(d, "CASS"), QString("2178.00"));
-        QCOMPARE(textOf(d, "Net"), QString("63622"));
+        QCOMPARE(textOf(d, "Net"), QString("63622.00"));
         type(d, "Valoare", "2000");
         submit(d);
     });
@@ -264,7 +265,7 @@ void TstPaymentsWindow::addChangeDeleteThroughTheEditors() {
     onNextModal([](QDialog* d) {
         QCOMPARE(textOf(d, "Header"), QString("Modificare Plata"));
         QCOMPARE(textOf(d, "NrP"), QString("1"));
-        QCOMPARE(textOf(d, "Plata"), QString("1880"));
+        QCOMPARE(textOf(d, "Plata"), QString("1880.00"));
         type(d, "NrP", "9");
         type(d, "Plata", "1800");
         submit(d);
@@ -321,23 +322,23 @@ void TstPaymentsWindow::amountDueEditorProposalsAndChecks() {
         // KG/HA without a wheat price: an empty price, gross 0, refused until a price is typed.
         QVERIFY(d->findChild<QLineEdit*>("PretU")->isVisible());
         QCOMPARE(textOf(d, "PretU"), QString(""));
-        QCOMPARE(textOf(d, "Valoare"), QString("0"));
+        QCOMPARE(textOf(d, "Valoare"), QString("0.00"));
         QTest::mouseClick(buttonOf(d, "MemoBut"), Qt::LeftButton);
         QVERIFY(d->isVisible());
         QCOMPARE(ProblemBalloon::lastMessage(), QString("Nu ati scris Valoarea totala!"));
         // A price proposes the gross; a typed gross stays as typed.
         type(d, "PretU", "1.2");
-        QCOMPARE(textOf(d, "Valoare"), QString("3000"));
+        QCOMPARE(textOf(d, "Valoare"), QString("3000.00"));
         type(d, "Valoare", "2999");
-        QCOMPARE(textOf(d, "Net"), QString("2819"));
+        QCOMPARE(textOf(d, "Net"), QString("2819.00"));
         // PRET FIX: the contract's value itself, the price hidden.
         chooseIndex(d, "Unitate", 5);
         QVERIFY(!d->findChild<QLineEdit*>("PretU")->isVisible());
-        QCOMPARE(textOf(d, "Valoare"), QString("1000"));
+        QCOMPARE(textOf(d, "Valoare"), QString("1000.00"));
         chooseIndex(d, "Unitate", 3);  // EURO: the remembered rate, none yet
         QCOMPARE(textOf(d, "PretU"), QString(""));
         type(d, "PretU", "4.97");
-        QCOMPARE(textOf(d, "Valoare"), QString("12425"));
+        QCOMPARE(textOf(d, "Valoare"), QString("12425.00"));
         type(d, "Reprezentand", "arenda 2024");
         submit(d);
     });
@@ -378,13 +379,13 @@ void TstPaymentsWindow::amountDueEditorYearsAndLegalEntities() {
     QVERIFY(m_window->openContract("IONESCU ANA", 2));
     m_window->show();
     onNextModal([&](QDialog* d) {
-        QCOMPARE(textOf(d, "PretU"), QString("1.2"));
-        QCOMPARE(textOf(d, "Valoare"), QString("3000"));
+        QCOMPARE(textOf(d, "PretU"), QString("1.20"));
+        QCOMPARE(textOf(d, "Valoare"), QString("3000.00"));
         QCOMPARE(textOf(d, "Impozit"), QString("180.00"));
         auto* years = d->findChild<QComboBox*>("An");
         chooseIndex(d, "An", years->findText(last));
-        QCOMPARE(textOf(d, "PretU"), QString("0.9"));
-        QCOMPARE(textOf(d, "Valoare"), QString("2250"));
+        QCOMPARE(textOf(d, "PretU"), QString("0.90"));
+        QCOMPARE(textOf(d, "Valoare"), QString("2250.00"));
         QCOMPARE(textOf(d, "Impozit"), QString("216.00"));  // 16 % of 1350
         const QList<QLabel*> labels = d->findChildren<QLabel*>();
         QVERIFY(std::any_of(labels.begin(), labels.end(),
@@ -513,12 +514,43 @@ void TstPaymentsWindow::paymentEditorChecksAndCancel() {
         QCOMPARE(d->findChild<QComboBox*>("UM")->findText("LEI"), -1);
         type(d, "Produs", "PORUMB");
         QCOMPARE(textOf(d, "UM"), QString("T"));
-        QCOMPARE(textOf(d, "PretU"), QString("2"));
+        QCOMPARE(textOf(d, "PretU"), QString("2.00"));
         type(d, "Cant", "10");
         QCOMPARE(textOf(d, "Plata"), QString("20.00"));
     });
     QCOMPARE(m_window->payments().rowCount(), 2);
     QCOMPARE(rest(), QString("-26.00"));
+}
+
+void TstPaymentsWindow::editorsReachEveryFieldWithTabAndEnter() {
+    m_folder->putContract(2, "IONESCU ANA", [](Contract& c) {
+        c.supraft = 2.5;
+        c.valoare = 1000;
+        c.tipplata = "KG/HA";  // the unit price shown
+    });
+    QVERIFY(m_window->openContract("IONESCU ANA", 2));
+    m_window->show();
+    onNextModal([](QDialog* d) {
+        QVERIFY(d->findChild<QLineEdit*>("PretU")->isVisible());
+        for (Qt::Key key : {Qt::Key_Tab, Qt::Key_Return})
+            QCOMPARE(fieldsMissedBy(d, key), QStringList());
+        buttonOf(d, "RenuntBut")->click();
+    });
+    trigger("AdaugaDePlata");
+
+    // The payment editor with its produce panel: "Numarul" too.
+    onNextModal([](QDialog* d) {
+        chooseIndex(d, "Document", 2);
+        QVERIFY(d->findChild<QGroupBox*>("Produse")->isVisible());
+        for (Qt::Key key : {Qt::Key_Tab, Qt::Key_Return})
+            QCOMPARE(fieldsMissedBy(d, key), QStringList());
+        // Tab from the document list goes to its number.
+        d->findChild<QWidget*>("Document")->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget()->objectName(), QString("NrP"));
+        buttonOf(d, "RenuntBut")->click();
+    });
+    trigger("AdaugaPlata");
 }
 
 void TstPaymentsWindow::documentsOfTheCurrentLine() {

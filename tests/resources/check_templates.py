@@ -144,10 +144,10 @@ EXPECTED = {
         "sheets": ["Curte Conturi"],
         "Curte Conturi": {
             "detail": 8,
-            "cells": merge({"A1": "PRIMARIA", "C1": "#PRIMARIE", "G9": "TOTAL"},
+            "cells": merge({"A1": "PRIMARIA", "C1": "#PRIMARIE", "D4": "#PERIOADA",
+                            "G9": "TOTAL"},
                            row(8, "%NRCRT #NUME1 #CNP1 #NRCON / #NRCPER #DATACON #SUPRAFT "
                                   "#VALOARE #TIPPLATA #DBF")),
-            "absent": ["#PERIOADA"],
             "nonempty": ["D3"],
             "formulas": {"H9": "SUM(H7:H8)"},
         },

@@ -31,6 +31,12 @@ QString clean(const QString& typed, bool upper, const char* column) {
     return cutToWidth(t, contractTextWidth(QLatin1String(column)));
 }
 
+// A memo keeps its lines.
+QString cleanMemo(const QString& typed, const char* column) {
+    return cutToWidth(CleanMemoText(text::normalizeTyped(typed)),
+                      contractTextWidth(QLatin1String(column)));
+}
+
 double round4(double v) { return std::round(v * 10000) / 10000; }
 
 QString logText(const QString& prefix, const Contract& c) {
@@ -216,8 +222,8 @@ ContractValidation ValidateContract(dbase::Database& db, qint64 editedId, const 
     c.loc2 = clean(f.loc2, false, "LOC2");
     c.jud2 = clean(f.jud2, true, "JUD2");
     c.tipplata = clean(f.tipPlata, true, "TIPPLATA");
-    c.obs = clean(f.obs, false, "OBS");
-    c.notificari = clean(f.notificari, false, "NOTIFICARI");
+    c.obs = cleanMemo(f.obs, "OBS");
+    c.notificari = cleanMemo(f.notificari, "NOTIFICARI");
     // The fixed lists: only their items can be chosen in the editor.
     if (!c.jud1.isEmpty() && !countyList().contains(c.jud1))
         return refuse(QStringLiteral("Jud1"), QStringLiteral("Nu ati ales niciun judet!"));

@@ -67,6 +67,45 @@ QByteArray trimmedLine(const QByteArray& line) {
     return line.mid(begin, end - begin);
 }
 
+bool isHexDigit(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+bool isAsciiLetter(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+// What is wrong with the escape starting at the backslash at `at`; empty when it is sound. A
+// word processor reads the bytes after a broken "\'" or "\u" as part of it, so a letter or a
+// brace of the template would silently go missing.
+QString brokenEscape(const QByteArray& bytes, qsizetype at) {
+    const qsizetype size = bytes.size();
+    if (at + 1 >= size)
+        return QStringLiteral("sablonul se termina cu \\ (o secventa neterminata)");
+    const char next = bytes[at + 1];
+    if (next == '\'') {
+        if (at + 3 >= size || !isHexDigit(bytes[at + 2]) || !isHexDigit(bytes[at + 3]))
+            return QStringLiteral("secventa \\' nu are doua cifre hexazecimale");
+        return {};
+    }
+    // The control word "u" alone (not "uc", "ul", "up"...) must carry the character's number.
+    if (next != 'u' || (at + 2 < size && isAsciiLetter(bytes[at + 2])))
+        return {};
+    const qsizetype number = at + 2;
+    qsizetype i = number;
+    if (i < size && bytes[i] == '-')
+        ++i;
+    const qsizetype firstDigit = i;
+    while (i < size && bytes[i] >= '0' && bytes[i] <= '9') ++i;
+    if (i == firstDigit)
+        return QStringLiteral("secventa Unicode \\u nu are numarul caracterului");
+    bool ok = false;
+    const int value = i - firstDigit <= 6 ? bytes.mid(number, i - number).toInt(&ok) : 0;
+    if (!ok || value < -32768 || value > 65535)
+        return QStringLiteral("secventa Unicode \\u are un numar in afara intervalului");
+    return {};
+}
+
 QString fileLabel(const QString& path) {
     return path.isEmpty() ? QStringLiteral("(fara nume)") : path;
 }
@@ -371,6 +410,8 @@ RtfResult<RtfTemplate> RtfTemplate::parse(const QByteArray& bytes, const QString
         if (c == '\\') {
             if (i + 1 == pardOffset)
                 depthAtPard = depth;
+            if (const QString broken = brokenEscape(bytes, i); !broken.isEmpty())
+                return R::fail(name, i, broken);
             ++i;
         } else if (c == '{') {
             ++depth;

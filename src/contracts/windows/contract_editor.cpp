@@ -4,6 +4,7 @@
 #include "contracts/windows/numeric_field.h"
 #include "datastore/windows/combofill.h"
 #include "platform/widgets/combohelpers.h"
+#include "platform/widgets/datefield.h"
 #include "platform/widgets/problemballoon.h"
 #include "platform/widgets/windowhelpers.h"
 #include "startup/core/counties.h"
@@ -11,7 +12,6 @@
 
 #include <QComboBox>
 #include <QCompleter>
-#include <QDateEdit>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -25,11 +25,9 @@
 namespace tolvan {
 namespace {
 
-QDateEdit* makeDate(QWidget* parent, const QString& name) {
-    auto* d = new QDateEdit(parent);
+DateField* makeDate(QWidget* parent, const QString& name) {
+    auto* d = new DateField(parent);
     d->setObjectName(name);
-    d->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
-    d->setCalendarPopup(true);
     d->setDate(QDate::currentDate());
     return d;
 }
@@ -53,6 +51,23 @@ QComboBox* makeFixedList(QWidget* parent, const QString& name, const QStringList
 
 QLabel* label(const QString& text, QWidget* parent) { return new QLabel(text, parent); }
 
+// Enter in a typing list takes the text shown, the inline completion included, and moves on
+// like everywhere else. The line edit would otherwise spend the Enter on accepting the
+// completion (or on clearing the selection left by Tab), and the clerk has to press it twice.
+class EnterTakesTheCompletion : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            auto* combo = qobject_cast<QComboBox*>(watched);
+            if ((key == Qt::Key_Return || key == Qt::Key_Enter) && combo && combo->lineEdit())
+                combo->lineEdit()->deselect();
+        }
+        return false;
+    }
+};
+
 }  // namespace
 
 QComboBox* makeTypingCombo(QWidget* parent, const QString& name, int limit, bool upper) {
@@ -66,6 +81,7 @@ QComboBox* makeTypingCombo(QWidget* parent, const QString& name, int limit, bool
         c->setValidator(new UpperCaseValidator(c));
     if (c->completer())
         c->completer()->setCaseSensitivity(Qt::CaseSensitive);
+    c->installEventFilter(new EnterTakesTheCompletion(c));
     return c;
 }
 
@@ -388,6 +404,8 @@ QWidget* ContractEditor::fieldWidget(const QString& name) const {
 
 void ContractEditor::saveContract() {
     if (!m_db)
+        return;
+    if (!DateField::CheckDates(this))
         return;
     const qint64 edited = m_id.toLongLong();
     ContractValidation v = ValidateContract(*m_db, edited, form(), QDate::currentDate());

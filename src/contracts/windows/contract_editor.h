@@ -15,13 +15,13 @@
 #include <QStringList>
 
 class QComboBox;
-class QDateEdit;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 
 namespace tolvan {
 
+class DateField;
 class NumericField;
 
 class ContractEditor : public QDialog {
@@ -67,11 +67,11 @@ private:
     QComboBox* m_tipCon = nullptr;
     NumericField* m_nrCon = nullptr;
     QLineEdit* m_nrcPer = nullptr;
-    QDateEdit* m_dataCon = nullptr;
-    QDateEdit* m_expira = nullptr;
+    DateField* m_dataCon = nullptr;
+    DateField* m_expira = nullptr;
     NumericField* m_nrInreg = nullptr;
     QLineEdit* m_nriPer = nullptr;
-    QDateEdit* m_dataInreg = nullptr;
+    DateField* m_dataInreg = nullptr;
     QLineEdit* m_nume1 = nullptr;
     QLineEdit* m_cnp1 = nullptr;
     QLineEdit* m_adresa1 = nullptr;

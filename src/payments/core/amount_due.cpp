@@ -91,8 +91,10 @@ QString defaultRepresenting(const Contract& c) {
 
 void ChooseDueUnit(AmountDueForm& f, const Contract& c, DueUnit unit) {
     f.unit = unit;
-    if (auto price = ProposedDuePrice(unit, f.year))
-        f.price = *price;
+    if (auto price = ProposedDuePrice(unit, f.year)) {
+        const auto value = text::parseNumber(*price);
+        f.price = value ? text::formatFixed(*value, 2) : *price;
+    }
     f.gross = ProposedGross(f, c);
 }
 
@@ -107,13 +109,13 @@ QString ProposedGross(const AmountDueForm& f, const Contract& c) {
         return f.gross;
     // At the price as it will be stored, so PRETU x BUC gives this gross amount back.
     const double price = roundBani(text::readNumber(f.price).value_or(0));
-    return text::formatShortest(ComputeGross(*f.unit, c.supraft.value_or(0), c.valoare, price));
+    return text::formatFixed(ComputeGross(*f.unit, c.supraft.value_or(0), c.valoare, price), 2);
 }
 
 AmountDueForm NewAmountDueForm(const Contract& c, const QDate& today) {
     AmountDueForm f;
     f.year = today.year();
-    f.gross = QStringLiteral("0");
+    f.gross = QStringLiteral("0.00");
     f.date = today;
     f.unit = c.tipplata == QLatin1String("CALCUL AUTOMAT") ? std::optional(DueUnit::Lei)
                                                             : dueUnitFromText(c.tipplata);
@@ -142,7 +144,7 @@ AmountDueValidation ValidateAmountDue(const AmountDueForm& form, const Contract&
     // PRETU keeps two decimals; BUC and the remembered price are worked out from the price
     // as stored, so PRETU x BUC gives the gross amount back.
     *price = roundBani(*price);
-    f.price = text::formatShortest(*price, 2);
+    f.price = text::formatFixed(*price, 2);
     const auto gross = EntryNumber(f.gross, 8, true);
     if (!gross)
         return refuse("Valoare", wrong);

@@ -65,14 +65,14 @@ struct AmountDueForm {
 // for "CALCUL AUTOMAT", none when outside the list) with its proposed price and gross
 // amount, "Contract " + the contract's reference, today.
 AmountDueForm NewAmountDueForm(const Contract& c, const QDate& today);
-// The editor's reaction to a unit chosen: the unit's proposed price (kept for "PRET FIX")
-// and the gross amount proposed at that price.
+// The editor's reaction to a unit chosen: the unit's proposed price with two decimals
+// (kept for "PRET FIX") and the gross amount proposed at that price.
 void ChooseDueUnit(AmountDueForm& form, const Contract& c, DueUnit unit);
 // The editor's reaction to another year: a "KG/HA" amount takes that year's wheat price and
 // the gross amount proposed at it; other units keep their price and gross.
 void ChooseDueYear(AmountDueForm& form, const Contract& c, qint64 year);
-// The gross amount proposed for the form's unit and price text, as its shortest decimal
-// text; the form's gross unchanged when no unit is chosen.
+// The gross amount proposed for the form's unit and price text, with two decimals; the
+// form's gross unchanged when no unit is chosen.
 QString ProposedGross(const AmountDueForm& form, const Contract& c);
 // "Contract 12/A/01.10.2014"
 QString defaultRepresenting(const Contract& c);

@@ -71,9 +71,9 @@ PaymentForm PaymentFormFrom(const Payment& p) {
     f.number = p.nrp;
     f.product = p.produs;
     f.unit = p.um;
-    f.price = text::formatShortest(p.pretu, 2);
+    f.price = text::formatFixed(p.pretu, 2);
     f.quantity = text::formatShortest(p.buc, 2);
-    f.amount = text::formatShortest(p.plata.value_or(0), 2);
+    f.amount = text::formatFixed(p.plata.value_or(0), 2);
     return f;
 }
 
@@ -112,7 +112,7 @@ PaymentValidation ValidatePayment(const PaymentForm& form, const Contract& c) {
         if (!p)
             return refuse("PretU", kWrong);
         price = roundBani(*p);
-        f.price = text::formatShortest(price, 2);
+        f.price = text::formatFixed(price, 2);
         if (price == 0)
             return refuse("PretU", QStringLiteral("Lipseste Pretul unitar!"));
         if (price > kLargestAmount)
@@ -132,12 +132,12 @@ PaymentValidation ValidatePayment(const PaymentForm& form, const Contract& c) {
     if (!a)
         return refuse("Plata", kWrong);
     const double amount = roundBani(*a);
-    f.amount = text::formatShortest(amount, 2);
+    f.amount = text::formatFixed(amount, 2);
     if (amount == 0)
         return refuse("Plata", QStringLiteral("Lipseste Suma platita!"));
     if (amount > kLargestAmount)
         return refuse("Plata", largestAmountText(QStringLiteral("Suma platita")));
-    v.amountText = f.amount;
+    v.amountText = text::formatShortest(amount, 2);
 
     Payment& p = v.row;
     p.idcon = c.idcon;

@@ -58,9 +58,9 @@ QString produceValue(const QString& quantity, const QString& price);
 
 struct PaymentValidation {
     CheckResult check;  // fields "Document", "NrP", "PretU", "Cant", "Plata"
-    PaymentForm form;   // texts and numbers as rewritten by the checks
+    PaymentForm form;   // texts and numbers as rewritten by the checks (amounts "0.00")
     Payment row;        // the payment row of contract `c` (no IDPLATA yet), when accepted
-    QString amountText; // the amount as the editor shows it after the checks
+    QString amountText; // the amount in its shortest form, as the change log writes it
 };
 
 // The checks of "&Memoreaza", in the editor's order. Nothing is stored.

@@ -3,12 +3,12 @@
 #include "contracts/windows/column_limit.h"
 #include "contracts/windows/numeric_field.h"
 #include "platform/text/numbers.h"
+#include "platform/widgets/datefield.h"
 #include "platform/widgets/problemballoon.h"
 #include "platform/widgets/windowhelpers.h"
 #include "startup/core/interaction.h"
 
 #include <QComboBox>
-#include <QDateEdit>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -73,10 +73,8 @@ AmountDueEditor::AmountDueEditor(QWidget* parent)
     // Room for the default text, "Contract " and a contract's reference.
     m_repr->setMinimumWidth(
         m_repr->fontMetrics().horizontalAdvance(QStringLiteral("CONTRACT 00000/AAAA/00.00.0000")) + 12);
-    m_date = new QDateEdit(this);
+    m_date = new DateField(this);
     m_date->setObjectName(QStringLiteral("Data"));
-    m_date->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
-    m_date->setCalendarPopup(true);
 
     m_base = valueLabel(this, QStringLiteral("Baza"));
     m_tax = valueLabel(this, QStringLiteral("Impozit"));
@@ -250,10 +248,12 @@ void AmountDueEditor::grossChanged() {
     m_base->setText(text::formatFixed(t.base, 2));
     m_tax->setText(text::formatFixed(t.tax, 2));
     m_cass->setText(text::formatFixed(t.cass, 2));
-    m_net->setText(text::formatShortest(t.net, 2));
+    m_net->setText(text::formatFixed(t.net, 2));
 }
 
 void AmountDueEditor::addAmountDue() {
+    if (!DateField::CheckDates(this))
+        return;
     const AmountDueForm f = form();
     const AmountDueValidation v = ValidateAmountDue(f, m_contract, LoadTaxConstants(f.year));
     // The checks rewrite the price (its shortest text, "1" for LEI and PRET FIX) and the text.

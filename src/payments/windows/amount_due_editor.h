@@ -16,13 +16,13 @@
 #include <functional>
 
 class QComboBox;
-class QDateEdit;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 
 namespace tolvan {
 
+class DateField;
 class NumericField;
 
 class AmountDueEditor : public QDialog {
@@ -76,7 +76,7 @@ private:
     NumericField* m_price = nullptr;
     NumericField* m_gross = nullptr;
     QLineEdit* m_repr = nullptr;
-    QDateEdit* m_date = nullptr;
+    DateField* m_date = nullptr;
     QLabel* m_taxLabel = nullptr;
     QLabel* m_cassLabel = nullptr;
     QLabel* m_base = nullptr;

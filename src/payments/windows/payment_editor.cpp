@@ -5,12 +5,12 @@
 #include "contracts/windows/numeric_field.h"
 #include "datastore/windows/combofill.h"
 #include "platform/widgets/combohelpers.h"
+#include "platform/widgets/datefield.h"
 #include "platform/widgets/problemballoon.h"
 #include "platform/widgets/windowhelpers.h"
 #include "startup/core/interaction.h"
 
 #include <QComboBox>
-#include <QDateEdit>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -50,10 +50,8 @@ PaymentEditor::PaymentEditor(QWidget* parent)
 
     m_year = new QComboBox(this);
     m_year->setObjectName(QStringLiteral("An"));
-    m_date = new QDateEdit(this);
+    m_date = new DateField(this);
     m_date->setObjectName(QStringLiteral("Data"));
-    m_date->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
-    m_date->setCalendarPopup(true);
     m_document = new QComboBox(this);
     m_document->setObjectName(QStringLiteral("Document"));
     m_document->addItems(paymentDocuments());
@@ -61,7 +59,6 @@ PaymentEditor::PaymentEditor(QWidget* parent)
     m_number->setObjectName(QStringLiteral("NrP"));
     LimitToColumn(m_number, QStringLiteral("Plati2"), QStringLiteral("NRP"));
     m_number->setValidator(new UpperCaseValidator(m_number));
-    m_number->setFocusPolicy(Qt::ClickFocus);  // Tab passes it by: the number is proposed
 
     m_product = makeTypingCombo(this, QStringLiteral("Produs"), 32);
     m_unit = makeTypingCombo(this, QStringLiteral("UM"), 5);
@@ -131,7 +128,8 @@ PaymentEditor::PaymentEditor(QWidget* parent)
 
     setTabOrder(m_year, m_date);
     setTabOrder(m_date, m_document);
-    setTabOrder(m_document, m_product);
+    setTabOrder(m_document, m_number);
+    setTabOrder(m_number, m_product);
     setTabOrder(m_product, m_unit);
     setTabOrder(m_unit, m_price);
     setTabOrder(m_price, m_quantity);
@@ -243,6 +241,8 @@ void PaymentEditor::produceValueChanged() {
 }
 
 void PaymentEditor::savePayment() {
+    if (!DateField::CheckDates(this))
+        return;
     const PaymentValidation v = ValidatePayment(form(), m_contract);
     // The checks write the cleaned texts and the numbers' shortest forms back.
     m_loading = true;

@@ -14,7 +14,6 @@
 #include <QDialog>
 
 class QComboBox;
-class QDateEdit;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -22,6 +21,7 @@ class QWidget;
 
 namespace tolvan {
 
+class DateField;
 class NumericField;
 
 class PaymentEditor : public QDialog {
@@ -65,7 +65,7 @@ private:
 
     QLabel* m_header = nullptr;
     QComboBox* m_year = nullptr;
-    QDateEdit* m_date = nullptr;
+    DateField* m_date = nullptr;
     QComboBox* m_document = nullptr;
     QLineEdit* m_number = nullptr;
     QWidget* m_producePanel = nullptr;

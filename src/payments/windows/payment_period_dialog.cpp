@@ -1,10 +1,10 @@
 #include "payments/windows/payment_period_dialog.h"
 
+#include "platform/widgets/datefield.h"
 #include "platform/widgets/problemballoon.h"
 #include "startup/core/interaction.h"
 
 #include <QComboBox>
-#include <QDateEdit>
 #include <QGridLayout>
 #include <QLabel>
 
@@ -19,11 +19,9 @@ std::optional<std::pair<QDate, QDate>>& rememberedPeriod() {
     return period;
 }
 
-QDateEdit* makeDate(QWidget* parent, const QString& name) {
-    auto* d = new QDateEdit(parent);
+DateField* makeDate(QWidget* parent, const QString& name) {
+    auto* d = new DateField(parent);
     d->setObjectName(name);
-    d->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
-    d->setCalendarPopup(true);
     return d;
 }
 
@@ -109,6 +107,8 @@ void PaymentPeriodDialog::acceptChoice() {
         ShowProblemBalloon(QStringLiteral("Nu ati ales un An Aferent!"), m_an);
         return;
     }
+    if (!DateField::CheckDates(this))
+        return;
     if (m_data1->date() < m_data0->date()) {
         ShowProblemBalloon(QStringLiteral("Perioada incorecta!"), m_data1);
         return;

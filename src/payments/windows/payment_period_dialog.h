@@ -10,9 +10,10 @@
 #include <QDate>
 
 class QComboBox;
-class QDateEdit;
 
 namespace tolvan {
+
+class DateField;
 
 class PaymentPeriodDialog : public SelectionForm {
     Q_OBJECT
@@ -31,8 +32,8 @@ public:
     // "O luna": "* indiferent *", then the months of this year and the last, newest first;
     // choosing one sets the period to that month.
     QComboBox* monthList() const { return m_luna; }
-    QDateEdit* fromField() const { return m_data0; }
-    QDateEdit* toField() const { return m_data1; }
+    DateField* fromField() const { return m_data0; }
+    DateField* toField() const { return m_data1; }
 
     // Accepts when the year list shows a text and the period does not end before it starts;
     // otherwise "Nu ati ales un An Aferent!" at the year list or "Perioada incorecta!" at
@@ -45,8 +46,8 @@ private:
     QComboBox* m_tip = nullptr;
     QComboBox* m_an = nullptr;
     QComboBox* m_luna = nullptr;
-    QDateEdit* m_data0 = nullptr;
-    QDateEdit* m_data1 = nullptr;
+    DateField* m_data0 = nullptr;
+    DateField* m_data1 = nullptr;
     QWidget* m_tipLabel = nullptr;
 };
 

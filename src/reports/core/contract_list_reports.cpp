@@ -9,6 +9,7 @@
 #include <QFile>
 
 #include <cmath>
+#include <optional>
 
 namespace tolvan {
 namespace {
@@ -34,6 +35,25 @@ DocumentResult failAndClose(WorkbookFiller& filler, const QString& fallback = {}
                                             : e);
 }
 
+// The period into the heading: at "#PERIOADA" where the template has it; a copy of
+// "Lista.xls" deployed by an earlier build lacks it, and there the period goes under the
+// heading all those copies carry, so the list never leaves without its period.
+bool putPeriod(ModelFiller& filler, const QString& period) {
+    xls::Workbook& book = filler.XCell();
+    const int sheet = book.activeSheet();
+    std::optional<std::pair<int, int>> heading;
+    for (const auto& [r, c] : fill::textCells(book, sheet)) {
+        const QString t = book.cell(sheet, r, c).text.trimmed();
+        if (t.contains(QStringLiteral("#PERIOADA"), Qt::CaseInsensitive))
+            return filler.ReplaceText(QStringLiteral("#PERIOADA"), period);
+        if (!heading && t == QLatin1String("SITUATIA CONTRACTELOR DE ARENDA IN VIGOARE"))
+            heading = std::pair{r, c};
+    }
+    if (!heading || !book.cell(sheet, heading->first + 1, heading->second).isEmpty())
+        return true;
+    return book.setText(sheet, heading->first + 1, heading->second, period);
+}
+
 }  // namespace
 
 DocumentResult AuditReport(dbase::Database& db, const QDate& from, const QDate& to,
@@ -50,10 +70,9 @@ DocumentResult AuditReport(dbase::Database& db, const QDate& from, const QDate& 
     if (!rows)
         return failAndClose(filler, rows.error().text());
     filler.ReplaceText(QStringLiteral("#PRIMARIE"), unit.name);
-    filler.ReplaceText(QStringLiteral("#PERIOADA"), QStringLiteral("care expira in perioada ") +
-                                                        dateText(from) + QStringLiteral(" - ") +
-                                                        dateText(to));
-    if (!filler.FillRows(*rows))
+    const QString period = QStringLiteral("care expira in perioada ") + dateText(from) +
+                           QStringLiteral(" - ") + dateText(to);
+    if (!putPeriod(filler, period) || !filler.FillRows(*rows))
         return failAndClose(filler);
     return FinishModel(filler, out);
 }

@@ -2,13 +2,13 @@
 
 #include "contracts/windows/numeric_field.h"
 #include "datastore/windows/combofill.h"
+#include "platform/widgets/datefield.h"
 #include "platform/widgets/windowhelpers.h"
 #include "startup/core/appstate.h"
 #include "startup/core/interaction.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -211,13 +211,10 @@ NumericField* FilterReportWindow::number(const QString& name, int digits, int de
     return n;
 }
 
-QDateEdit* FilterReportWindow::date(const QString& name) {
-    auto* d = new QDateEdit(QDate::currentDate(), this);
+DateField* FilterReportWindow::date(const QString& name) {
+    auto* d = new DateField(this);
     d->setObjectName(name);
-    d->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
-    d->setCalendarPopup(true);
-    // The whole date beside the calendar button.
-    d->setMinimumWidth(d->fontMetrics().horizontalAdvance(QStringLiteral("00.00.00000")) + 36);
+    d->setDate(QDate::currentDate());
     return d;
 }
 
@@ -338,7 +335,7 @@ QList<FilterCondition> FilterReportWindow::conditions() const {
             if (!r || !r->between->isChecked())
                 continue;
             auto value = [&](QWidget* w) -> QVariant {
-                if (auto* d = qobject_cast<QDateEdit*>(w))
+                if (auto* d = qobject_cast<DateField*>(w))
                     return d->date();
                 const double v = static_cast<NumericField*>(w)->value();
                 return column.kind == FilterColumn::Kind::Integer ? QVariant(qint64(v))
@@ -359,6 +356,8 @@ QList<FilterCondition> FilterReportWindow::conditions() const {
 }
 
 void FilterReportWindow::createReport(int model) {
+    if (!DateField::CheckDates(this))
+        return;
     auto db = dbase::Database::open(appState().dataFolder);
     const DocumentResult r =
         db ? FilterReport(**db, base(), model, conditions(), m_unit)

@@ -15,7 +15,6 @@
 #include <QList>
 
 class QComboBox;
-class QDateEdit;
 class QGroupBox;
 class QMenu;
 class QPushButton;
@@ -23,6 +22,7 @@ class QRadioButton;
 
 namespace tolvan {
 
+class DateField;
 class NumericField;
 
 class FilterReportWindow : public QDialog {
@@ -72,7 +72,7 @@ private:
     Range& addRange(const QString& column, QWidget* from, QWidget* to);
     QWidget* rangeRow(const Range& r);
     NumericField* number(const QString& name, int digits, int decimals);
-    QDateEdit* date(const QString& name);
+    DateField* date(const QString& name);
 
     QRadioButton* m_contracts = nullptr;
     QRadioButton* m_parcels = nullptr;

@@ -1,9 +1,9 @@
 #include "reports/windows/period_dialog.h"
 
+#include "platform/widgets/datefield.h"
 #include "platform/widgets/problemballoon.h"
 #include "platform/widgets/windowhelpers.h"
 
-#include <QDateEdit>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -19,11 +19,9 @@ std::optional<Period>& rememberedPeriod() {
     return period;
 }
 
-QDateEdit* makeDate(QWidget* parent, const QString& name) {
-    auto* d = new QDateEdit(parent);
+DateField* makeDate(QWidget* parent, const QString& name) {
+    auto* d = new DateField(parent);
     d->setObjectName(name);
-    d->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
-    d->setCalendarPopup(true);
     return d;
 }
 
@@ -125,6 +123,8 @@ void PeriodDialog::setPeriod(const Period& period) {
 }
 
 void PeriodDialog::acceptPeriod() {
+    if (!DateField::CheckDates(this))
+        return;
     if (Data1() < Data0()) {
         ShowProblemBalloon(QStringLiteral("Perioada incorecta!"), m_data1);
         m_data1->setFocus();

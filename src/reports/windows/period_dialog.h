@@ -13,11 +13,12 @@
 
 #include <optional>
 
-class QDateEdit;
 class QLabel;
 class QPushButton;
 
 namespace tolvan {
+
+class DateField;
 
 struct Period {
     QDate from;
@@ -46,13 +47,14 @@ public:
     QDate Data1() const;
     void setPeriod(const Period& period);
 
-    QDateEdit* fromField() const { return m_data0; }
-    QDateEdit* toField() const { return m_data1; }
+    DateField* fromField() const { return m_data0; }
+    DateField* toField() const { return m_data1; }
     QPushButton* acceptButton() const { return m_amAles; }
     QPushButton* cancelButton() const { return m_renunt; }
 
-    // "&Am ales": accepts when "pana la" is not before "de la"; otherwise the balloon
-    // "Perioada incorecta!" at "pana la", and the dialog stays.
+    // "&Am ales": accepts when both fields hold a date and "pana la" is not before "de la";
+    // otherwise the balloon ("Data incorecta!" at the field, "Perioada incorecta!" at
+    // "pana la"), and the dialog stays.
     void acceptPeriod();
 
 protected:
@@ -60,8 +62,8 @@ protected:
 
 private:
     QLabel* m_label = nullptr;
-    QDateEdit* m_data0 = nullptr;
-    QDateEdit* m_data1 = nullptr;
+    DateField* m_data0 = nullptr;
+    DateField* m_data1 = nullptr;
     QPushButton* m_amAles = nullptr;
     QPushButton* m_renunt = nullptr;
     bool m_accepted = false;

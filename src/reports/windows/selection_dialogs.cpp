@@ -2,12 +2,12 @@
 
 #include "contracts/windows/numeric_field.h"
 #include "datastore/windows/combofill.h"
+#include "platform/widgets/datefield.h"
 #include "platform/widgets/windowhelpers.h"
 #include "startup/core/interaction.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -101,13 +101,15 @@ BlockScheduleDialog::BlockScheduleDialog(QWidget* parent) : SelectionDialog(pare
     m_arendas = list(QStringLiteral("Arendas"), this);
     m_localit = list(QStringLiteral("Localit"), this);
     m_tipCon = list(QStringLiteral("TipCon"), this);
-    m_dataC = new QDateEdit(QDate::currentDate(), this);
+    m_dataC = new DateField(this);
     m_dataC->setObjectName(QStringLiteral("DataC"));
-    m_dataC->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
-    m_dataC->setCalendarPopup(true);
+    m_dataC->setDate(QDate::currentDate());
     m_amAles = button(QStringLiteral("&Am ales"), QStringLiteral("AmAles"), this);
     auto* renunt = button(QStringLiteral("&Renunt"), QStringLiteral("Renunt"), this);
-    connect(m_amAles, &QPushButton::clicked, this, &QDialog::accept);
+    connect(m_amAles, &QPushButton::clicked, this, [this] {
+        if (DateField::CheckDates(this))
+            accept();
+    });
     connect(renunt, &QPushButton::clicked, this, &QDialog::reject);
 
     auto* g = new QGridLayout;

@@ -11,12 +11,12 @@
 
 class QCheckBox;
 class QComboBox;
-class QDateEdit;
 class QLabel;
 class QPushButton;
 
 namespace tolvan {
 
+class DateField;
 class NumericField;
 
 // Enter walks the fields, Esc cancels; a button acts on Enter when it has the focus.
@@ -43,14 +43,14 @@ public:
     QComboBox* lesseeList() const { return m_arendas; }
     QComboBox* localityList() const { return m_localit; }
     QComboBox* typeList() const { return m_tipCon; }
-    QDateEdit* dateField() const { return m_dataC; }
+    DateField* dateField() const { return m_dataC; }
     QPushButton* acceptButton() const { return m_amAles; }
 
 private:
     QComboBox* m_arendas = nullptr;
     QComboBox* m_localit = nullptr;
     QComboBox* m_tipCon = nullptr;
-    QDateEdit* m_dataC = nullptr;
+    DateField* m_dataC = nullptr;
     QPushButton* m_amAles = nullptr;
 };
 

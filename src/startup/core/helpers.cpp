@@ -213,12 +213,36 @@ double RoundWhole(double x) {
     return std::trunc(x + 0.5);
 }
 
-QString CleanText(const QString& text) {
-    QString result = text.trimmed();
+namespace {
+
+// Control characters (U+0000..U+001F, U+007F) show as nothing or as boxes, and a reader of the
+// tables or of a document may take them for structure. A line break or tab keeps the words
+// apart: in one line it becomes a space; in a memo it stays. Every other one is dropped.
+QString cleaned(const QString& text, bool keepLines) {
+    QString result;
+    result.reserve(text.size());
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u >= 0x20 && u != 0x7f)
+            result += c;
+        else if (u == u'\n' || u == u'\r' || u == u'\t')
+            result += keepLines ? c : QChar(u' ');
+    }
+    result = result.trimmed();
     while (result.contains(QStringLiteral("  ")))
         result.replace(QStringLiteral("  "), QStringLiteral(" "));
     result.remove(u'"');
     return result;
+}
+
+}  // namespace
+
+QString CleanText(const QString& text) {
+    return cleaned(text, false);
+}
+
+QString CleanMemoText(const QString& text) {
+    return cleaned(text, true);
 }
 
 QString JoinConditions(const QString& filter) {

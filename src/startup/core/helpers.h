@@ -25,8 +25,13 @@ bool IsValidEmail(const QString& text);
 // Integer part (towards zero) of x + 0.5.
 double RoundWhole(double x);
 
-// Trimmed, runs of spaces reduced to one, double quotes removed.
+// Text typed or scripted into one line of a table: tabs and line breaks become spaces, the
+// other control characters (U+0000..U+001F, U+007F) are removed; then trimmed, runs of spaces
+// reduced to one, double quotes removed.
 QString CleanText(const QString& text);
+// The same for a memo of several lines (a contract's "Observatii" and "Notificari"): line
+// breaks and tabs are kept, the other control characters removed.
+QString CleanMemoText(const QString& text);
 
 // "(a)(b)" -> "(a) AND (b)".
 QString JoinConditions(const QString& filter);

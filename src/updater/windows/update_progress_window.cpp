@@ -16,8 +16,12 @@ namespace tolvan::updater {
 
 UpdateProgressWindow::UpdateProgressWindow(QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint |
-                          Qt::WindowTitleHint) {
+                          Qt::WindowTitleHint | Qt::WindowDoesNotAcceptFocus) {
     setWindowTitle(QStringLiteral("Actualizare Tolvan"));
+    // It slides in by itself, a few seconds after the program starts, while the clerk types
+    // elsewhere: it must never take the keyboard (it has nothing to type into; its menu and
+    // buttons work with the mouse).
+    setAttribute(Qt::WA_ShowWithoutActivating);
     m_status = new QLabel(this);
     m_status->setWordWrap(true);  // the package install's text takes two lines
     m_bar = new QProgressBar(this);

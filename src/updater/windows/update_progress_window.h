@@ -1,6 +1,7 @@
 #pragma once
 // The updater's small progress window "Actualizare Tolvan": a status text and a progress bar,
-// always on top, sliding in above the panel at the screen's bottom right corner.
+// always on top, sliding in above the panel at the screen's bottom right corner, never taking
+// the keyboard from the window the user is typing in.
 
 #include <QWidget>
 

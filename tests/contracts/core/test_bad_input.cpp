@@ -121,6 +121,44 @@ TEST_F(BadInput, ValidatedContractFieldsRefuseIt) {
     EXPECT_EQ(count("Contract"), 0);
 }
 
+TEST_F(BadInput, ControlCharactersNeverReachTheTables) {
+    ContractForm f;
+    f.tipCon = "ARENDA";
+    f.nrCon = "1";
+    f.dataCon = QDate(2020, 1, 1);
+    f.expira = QDate(2040, 1, 1);
+    f.nume1 = QStringLiteral("POP\x01" "ESCU\x1f ION\x7f");
+    f.adresa1 = QStringLiteral("STR.\tMORII\r\nNR. 4");
+    f.nume2 = QStringLiteral("AGRO\x1b SRL");
+    f.jud2 = "ALBA";
+    f.valoare = "1";
+    f.tipPlata = "LEI";
+    // The memos keep their lines and tabs, nothing else.
+    f.obs = QStringLiteral("rand 1\nrand\t2\x07");
+    f.notificari = QStringLiteral("\x02notificat\r\n");
+    const ContractValidation v = ValidateContract(*db, -1, f, today);
+    ASSERT_TRUE(v.check.accepted()) << v.check.message.toStdString();
+    const OperationResult r = AddContract(*db, v.record);
+    ASSERT_TRUE(r.done()) << r.error.toStdString();
+    const auto back = ReadContract(*db, r.id);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->nume1, "POPESCU ION");
+    EXPECT_EQ(back->adresa1, "STR. MORII NR. 4");
+    EXPECT_EQ(back->nume2, "AGRO SRL");
+    EXPECT_EQ(back->obs, "rand 1\nrand\t2");
+    EXPECT_EQ(back->notificari, "notificat");
+
+    ParcelForm p = *NewParcelForm(*db);
+    p.parcNr = "7";
+    p.supraf = "1";
+    p.vecinN = QStringLiteral("DRUM\x0b DE\x0c EXPLOATARE");
+    const ParcelValidation pv = ValidateParcel(*db, -1, p, f.dataCon, f.expira);
+    ASSERT_TRUE(pv.check.accepted()) << pv.check.message.toStdString();
+    const OperationResult pr = AddParcel(*db, r.id, pv.record);
+    ASSERT_TRUE(pr.done()) << pr.error.toStdString();
+    EXPECT_EQ(ReadParcel(*db, pr.id)->vecinn, "DRUM DE EXPLOATARE");
+}
+
 struct ParcelText {
     const char* column;
     QString ParcelForm::*field;

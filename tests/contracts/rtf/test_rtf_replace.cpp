@@ -198,6 +198,19 @@ TEST(FillRtf, HeaderBodyAndClosingBrace) {
     EXPECT_EQ(r.size(), 0);  // the body step clears the list
 }
 
+TEST(FillRtf, SoundEscapesAreAccepted) {
+    // "\\u" with its number, negative too; control words that merely begin with "u"; hex of
+    // either case; an escaped backslash before a letter "u".
+    const QByteArray t =
+        "{\\rtf1\\ansi\\ansicpg1250\r\n\\pard {\\uc1\\u355\\'fe}{\\uc1\\u-3\\'3F}\\ul x"
+        "\\ulnone\\up2 y\\\\u [X]\\par\r\n}\r\n";
+    RtfReplacements r;
+    r.add("[X]", "z");
+    const auto filled = fillRtf(t, r, "T.rtf");
+    ASSERT_TRUE(filled) << filled.error.text().toStdString();
+    EXPECT_TRUE(filled.value->contains("y\\\\u z\\par"));
+}
+
 TEST(FillRtf, LineFeedsAloneAndTheNulAfterTheEnd) {
     RtfReplacements r;
     r.add("[X]", "x");
@@ -260,7 +273,20 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"BraceTooMany", "{\\rtf1\r\n\\pard [X]}\\par\r\n\\pard rest\\par\r\n}\r\n",
                 "octetul 18: text dupa sfarsitul"},
         BadCase{"TextAfterTheEnd", "{\\rtf1\r\n\\pard [X]\\par\r\n}\r\nmore\r\n",
-                "text dupa sfarsitul"}),
+                "text dupa sfarsitul"},
+        // Broken escapes, named by the byte of their backslash.
+        BadCase{"UnicodeWithoutNumber", "{\\rtf1\r\n\\pard \\u [X]\\par\r\n}\r\n",
+                "T.rtf, octetul 14: secventa Unicode \\u nu are numarul caracterului"},
+        BadCase{"UnicodeMinusOnly", "{\\rtf1\r\n\\pard x\\u-? [X]\\par\r\n}\r\n",
+                "octetul 15: secventa Unicode \\u nu are numarul"},
+        BadCase{"UnicodeOutOfRange", "{\\rtf1\r\n\\pard {\\uc1\\u70000?}[X]\\par\r\n}\r\n",
+                "octetul 19: secventa Unicode \\u are un numar in afara intervalului"},
+        BadCase{"HexCutShort", "{\\rtf1\r\n\\pard Sa\\'e [X]\\par\r\n}\r\n",
+                "T.rtf, octetul 16: secventa \\' nu are doua cifre hexazecimale"},
+        BadCase{"HexBeforeTheBrace", "{\\rtf1\r\n\\pard [X]\\par\\'4}\r\n",
+                "octetul 21: secventa \\' nu are doua cifre"},
+        BadCase{"BackslashAtTheEnd", "{\\rtf1\r\n\\pard [X]\\par\\",
+                "octetul 21: sablonul se termina cu \\"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(RtfFiller, MissingTemplateAndStepsOutOfOrder) {

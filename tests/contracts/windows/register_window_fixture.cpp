@@ -4,7 +4,11 @@
 #include "platform/widgets/problemballoon.h"
 #include "startup/core/appstate.h"
 
+#include <QComboBox>
 #include <QDir>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QSet>
 
 namespace tolvan::test {
 
@@ -190,6 +194,47 @@ void doubleClickCell(QAbstractItemView* view, const QModelIndex& index) {
     const QPoint p = view->visualRect(index).center();
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, p);
     QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, p);
+}
+
+QStringList fieldsMissedBy(QDialog* form, Qt::Key key) {
+    // A combo box's own line edit stands for the combo box.
+    const auto nameOf = [form](QWidget* w) {
+        while (w && w != form && w->objectName().isEmpty())
+            w = w->parentWidget();
+        return w ? w->objectName() : QString();
+    };
+    QWidget* first = form->nextInFocusChain();
+    while (first != form && !((first->focusPolicy() & Qt::TabFocus) && first->isEnabled() &&
+                              first->isVisibleTo(form)))
+        first = first->nextInFocusChain();
+    // The keys go where the focus is: in the form's own window (offscreen, a modal dialog
+    // opened over a window is not always made the active one by itself).
+    QApplication::setActiveWindow(form);
+    if (QApplication::activeWindow() != form)
+        return {QStringLiteral("(the form is not the active window)")};
+    first->setFocus(Qt::TabFocusReason);
+    QSet<QWidget*> visited;
+    QSet<QString> reached;
+    for (int step = 0; step < 200; ++step) {
+        QWidget* f = QApplication::focusWidget();
+        if (!f || visited.contains(f) || !form->isAncestorOf(f))
+            break;
+        visited.insert(f);
+        reached.insert(nameOf(f));
+        const bool tabOnly = qobject_cast<QPushButton*>(f) || qobject_cast<QPlainTextEdit*>(f);
+        QTest::keyClick(f, tabOnly ? Qt::Key_Tab : key);
+    }
+    QStringList missed;
+    for (QWidget* w : form->findChildren<QWidget*>()) {
+        auto* line = qobject_cast<QLineEdit*>(w);
+        const bool field = qobject_cast<QComboBox*>(w) || qobject_cast<QPlainTextEdit*>(w) ||
+                           (line && !qobject_cast<QComboBox*>(w->parentWidget()));
+        if (!field || !w->isVisibleTo(form) || !w->isEnabled() || (line && line->isReadOnly()))
+            continue;
+        if (!reached.contains(w->objectName()))
+            missed << w->objectName();
+    }
+    return missed;
 }
 
 }  // namespace tolvan::test

@@ -69,4 +69,10 @@ void cancelPendingModals();
 // A button of `w` by object name, failing the test when absent.
 QPushButton* buttonOf(QWidget* w, const char* name);
 
+// The entry fields of `form` the keyboard does not reach: the focus walked with `key` (Tab or
+// Enter) from the first field of its focus chain around to where it started; the object names
+// of the shown, enabled, editable fields it never stood on. The walk steps over a button with
+// Tab (Enter would press it) and leaves a memo with Tab (it keeps Enter for its line breaks).
+QStringList fieldsMissedBy(QDialog* form, Qt::Key key);
+
 }  // namespace tolvan::test

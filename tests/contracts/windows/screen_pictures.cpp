@@ -1,7 +1,7 @@
 // Not a test: pictures of the whole screen, window manager's frames included, with the toolbar,
-// the register, both editors, the problem balloon, "Evidenta Plati", the parcel editor
-// reopened where it was moved, the parcel list, the administration window with long paths,
-// the backup and conditions windows opened from the toolbar, the password prompt, the save
+// the register, both editors, the period dialog, the problem balloon, "Evidenta Plati", the
+// parcel editor reopened where it was moved, the parcel list, the administration window with
+// long paths, the backup and conditions windows opened from the toolbar, the password prompt, the save
 // chooser and a message of each kind, for a person to look at (nothing cut, editors centred
 // on the register, nothing over the toolbar). After every question asked over the register it
 // notes which window is active in active.txt, with the places noted along the way.
@@ -16,15 +16,18 @@
 #include "contracts/windows/register_window.h"
 #include "contracts/windows/registermodels.h"
 #include "payments/windows/payments_window.h"
+#include "platform/widgets/datefield.h"
 #include "platform/widgets/problemballoon.h"
 #include "platform/widgets/romanian_texts.h"
 #include "platform/widgets/windowhelpers.h"
 #include "reports/windows/filter_report_window.h"
+#include "reports/windows/period_dialog.h"
 #include "startup/core/interaction.h"
 #include "startup/windows/toolbar_window.h"
 #include "startup/windows/widget_interaction.h"
 
 #include <QApplication>
+#include <QCalendarWidget>
 #include <QDir>
 #include <QFile>
 #include <QHeaderView>
@@ -239,6 +242,31 @@ int main(int argc, char** argv) {
                    .arg(left.x())
                    .arg(left.y())
                    .arg(g_kept.value(QStringLiteral("FereastraParcelEditor")));
+
+    // The period dialog over the register, typed into as a clerk does: a reversed period
+    // refused, a day the calendar lacks refused at its field, the calendar.
+    onNextModal([](QDialog* w) {
+        auto* d = static_cast<PeriodDialog*>(w);
+        QTest::keyClicks(d->fromField(), "01.01.2025");
+        QTest::keyClick(d->fromField(), Qt::Key_Tab);
+        QTest::keyClicks(QApplication::focusWidget(), "31.12.2024");
+        d->acceptButton()->click();
+        shoot("period_reversed.png");
+        d->toField()->setFocus(Qt::MouseFocusReason);
+        QTest::keyClicks(d->toField(), "31022025");
+        QTest::keyClick(d->toField(), Qt::Key_Return);
+        shoot("period_wrong_day.png");
+        QTest::keyClicks(d->toField(), "31.12.2025");
+        QTest::keyClick(d->toField(), Qt::Key_Return);
+        d->toField()->showCalendar();
+        shoot("period_calendar.png");
+        d->toField()->calendar()->close();
+        d->reject();
+    });
+    const auto period = PeriodDialog::ask(&reg, QStringLiteral("Raport Curtea de Conturi"),
+                                          QStringLiteral("Contracte care se incheie in perioada"));
+    note(QStringLiteral("after the period dialog"), &reg);
+    Q_UNUSED(period);
 
     openParcelList(&toolbar);
     shoot("parcel_list.png");

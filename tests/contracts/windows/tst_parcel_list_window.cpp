@@ -7,11 +7,11 @@
 #include "contracts/windows/parcel_list_window.h"
 #include "contracts/windows/register_window.h"
 #include "contracts/windows/registermodels.h"
+#include "platform/widgets/datefield.h"
 #include "startup/core/appstate.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTableView>
@@ -154,7 +154,7 @@ void TstParcelListWindow::reloadKeepsChoicesAfterARegisterChange() {
     cx->setCurrentIndex(m_register->contracts().index(m_register->contracts().rowOf(2), 0));
     QCOMPARE(m_register->currentContract()->idcon, 2);
     onNextModal([](QDialog* d) {
-        d->findChild<QDateEdit*>("Expira")->setDate(QDate::currentDate().addYears(1));
+        d->findChild<DateField*>("Expira")->setDate(QDate::currentDate().addYears(1));
         submit(d);
     });
     m_folder->answer({ResultYes});  // same (empty) codes as contract 1 in the same period

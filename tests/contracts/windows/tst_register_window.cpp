@@ -9,6 +9,7 @@
 #include "contracts/windows/register_window.h"
 #include "contracts/windows/registermodels.h"
 #include "platform/widgets/bandedheader.h"
+#include "platform/widgets/datefield.h"
 #include "platform/widgets/problemballoon.h"
 #include "startup/core/appstate.h"
 #include "startup/core/settings.h"
@@ -16,7 +17,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -55,7 +55,7 @@ void choose(QWidget* w, const QString& name, const QString& item) {
 }
 
 void setDate(QWidget* w, const QString& name, const QDate& d) {
-    w->findChild<QDateEdit*>(name)->setDate(d);
+    w->findChild<DateField*>(name)->setDate(d);
 }
 
 QStringList lessors(const RegisterWindow& w) {
@@ -103,6 +103,7 @@ private slots:
     void duplicateContract();
     void parcelAddChangeDelete();
     void parcelEditorChecks();
+    void editorsReachEveryFieldWithTabAndEnter();
     void filterBoxes();
     void filterBoxesGiveTheCoreSearch();
     void filterCoalescesChangesDuringARebuild();
@@ -201,7 +202,7 @@ void TstRegisterWindow::addChangeAndRememberDefaults() {
     QDate proposedExpiry;
     onNextModal([&](QDialog* d) {
         proposed = d->findChild<QLineEdit*>("Nume1")->text();
-        proposedExpiry = d->findChild<QDateEdit*>("Expira")->date();
+        proposedExpiry = d->findChild<DateField*>("Expira")->date();
         QTest::keyClick(d, Qt::Key_Escape);
     });
     QTest::mouseClick(buttonOf(&w, "AddConBut"), Qt::LeftButton);
@@ -351,11 +352,11 @@ static const QList<EditorCase>& editorCases() {
         {"number empty", [](QDialog* d) { type(d, "NrCon", ""); }, "NrCon",
          "Numar de contract incorect!"},
         {"expiry same day",
-         [](QDialog* d) { setDate(d, "Expira", d->findChild<QDateEdit*>("DataCon")->date()); },
+         [](QDialog* d) { setDate(d, "Expira", d->findChild<DateField*>("DataCon")->date()); },
          "Expira", "Data Expirarii incorecta!"},
         {"expiry next day",
          [](QDialog* d) {
-             setDate(d, "Expira", d->findChild<QDateEdit*>("DataCon")->date().addDays(1));
+             setDate(d, "Expira", d->findChild<DateField*>("DataCon")->date().addDays(1));
          },
          "", ""},
         {"no type", [](QDialog* d) { type(d, "TipCon", ""); }, "TipCon",
@@ -531,6 +532,25 @@ void TstRegisterWindow::parcelAddChangeDelete() {
     QCOMPARE(log.size(), 3);
     QVERIFY(log[0].startsWith("Adaugare parcela la Contract Nr.4/C / "));
     QVERIFY(log[2].startsWith("Stergere parcela la Contract Nr.4 / "));
+}
+
+void TstRegisterWindow::editorsReachEveryFieldWithTabAndEnter() {
+    m_folder->putContract(1, "POPESCU ION");
+    m_folder->putParcel(1, 10, 1);
+    RegisterWindow& w = show();
+    for (const char* button : {"AddConBut", "ModConBut", "AddParcBut", "ModParcBut"}) {
+        QStringList missedByTab{"not opened"};
+        QStringList missedByEnter{"not opened"};
+        onNextModal([&](QDialog* d) {
+            missedByTab = fieldsMissedBy(d, Qt::Key_Tab);
+            missedByEnter = fieldsMissedBy(d, Qt::Key_Return);
+            d->reject();
+        });
+        QTest::mouseClick(buttonOf(&w, button), Qt::LeftButton);
+        QVERIFY2(missedByTab.isEmpty(), qPrintable(button + (": " + missedByTab.join(", "))));
+        QVERIFY2(missedByEnter.isEmpty(),
+                 qPrintable(button + (": " + missedByEnter.join(", "))));
+    }
 }
 
 void TstRegisterWindow::parcelEditorChecks() {

@@ -3,6 +3,7 @@
 
 #include "report_register.h"
 
+#include "platform/xls/workbook.h"
 #include "reports/core/contract_list_reports.h"
 #include "reports/core/crosstab_reports.h"
 #include "reports/core/filter_report.h"
@@ -49,9 +50,24 @@ TEST_F(ListReports, AuditListsLeasesInForceDuringThePeriod) {
         ASSERT_TRUE(AuditReport(*db, c.from, c.to, unit, file).ok());
         const XlrdBook book = readWithXlrd(file);
         EXPECT_EQ(book.value("Curte Conturi!C1"), "COMUNA DOROLT");
+        EXPECT_EQ(book.value("Curte Conturi!D4"),
+                  "care expira in perioada " + c.from.toString("dd.MM.yyyy") + " - " +
+                      c.to.toString("dd.MM.yyyy"));
         EXPECT_EQ(column(book, "Curte Conturi!B", 8, 9), c.names);
         EXPECT_EQ(column(book, "Curte Conturi!C", 8, 9), c.cnps);
         EXPECT_EQ(book.value("Curte Conturi!G10"), "TOTAL");
+    }
+    // A copy of the template from before the heading had its marker: the period still goes
+    // under the heading.
+    {
+        const QString copy = dataFolder() + "/Lista.xls";
+        xls::Workbook old;
+        ASSERT_TRUE(old.open(copy));
+        ASSERT_TRUE(old.clearCell(0, 3, 3));
+        ASSERT_TRUE(old.save(copy));
+        ASSERT_TRUE(AuditReport(*db, {2015, 1, 1}, {2015, 12, 31}, unit, out("old.xls")).ok());
+        EXPECT_EQ(readWithXlrd(out("old.xls")).value("Curte Conturi!D4"),
+                  "care expira in perioada 01.01.2015 - 31.12.2015");
     }
     const QStringList before = dataFolderState();
     const DocumentResult reversed =

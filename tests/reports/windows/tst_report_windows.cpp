@@ -6,6 +6,8 @@
 #include "reports/windows/selection_dialogs.h"
 
 #include "contracts/windows/numeric_field.h"
+#include "platform/widgets/datefield.h"
+#include "platform/widgets/problemballoon.h"
 #include "startup/core/appstate.h"
 #include "startup/core/settings.h"
 #include "startup/windows/modal.h"
@@ -14,7 +16,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
@@ -23,6 +24,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
 
 using namespace tolvan;
@@ -123,6 +125,19 @@ void TstReportWindows::filterConditionsFromTheControls() {
     QCOMPARE(c[2].from.toString(), QStringLiteral("10"));
     w.setBase(FilterBase::Contracts);
     QVERIFY(!w.parcelPanel()->isVisibleTo(&w));
+
+    // Dates typed in full into a range are exactly those dates, the day included.
+    const FilterReportWindow::Range* expira = w.range("EXPIRA");
+    expira->between->setChecked(true);
+    QTest::keyClicks(expira->from, "05.03.2016");
+    QTest::keyClicks(expira->to, "07102017");
+    c = w.conditions();
+    const auto expiry = std::find_if(c.cbegin(), c.cend(), [](const FilterCondition& f) {
+        return f.column == QLatin1String("EXPIRA");
+    });
+    QVERIFY(expiry != c.cend());
+    QCOMPARE(expiry->from.toDate(), QDate(2016, 3, 5));
+    QCOMPARE(expiry->to.toDate(), QDate(2017, 10, 7));
 }
 
 void TstReportWindows::filterReportMadeAndRefusals() {
@@ -135,14 +150,22 @@ void TstReportWindows::filterReportMadeAndRefusals() {
 
     const FilterReportWindow::Range* date = w.range("DATACON");
     date->between->setChecked(true);
-    static_cast<QDateEdit*>(date->from)->setDate({2016, 1, 1});
-    static_cast<QDateEdit*>(date->to)->setDate({2015, 1, 1});
+    static_cast<DateField*>(date->from)->setDate({2016, 1, 1});
+    static_cast<DateField*>(date->to)->setDate({2015, 1, 1});
     w.createReport(1);
     QCOMPARE(m_user->messages.size(), 1);
     QCOMPARE(m_user->lastMessage().title, QStringLiteral("Creare raport"));
     QCOMPARE(m_user->lastMessage().text,
              QStringLiteral("Intervalul ales pentru Data Contractului este incorect!"));
     QCOMPARE(m_user->lastMessage().kind, int(KindError));
+    QCOMPARE(m_user->openedDocuments.size(), 1);
+
+    // A date the calendar does not have is refused at its field; no report is made.
+    QTest::keyClicks(date->to, "31.09.2016");
+    w.createReport(1);
+    QCOMPARE(ProblemBalloon::lastMessage(), QStringLiteral("Data incorecta!"));
+    QCOMPARE(ProblemBalloon::lastControl(), date->to);
+    QCOMPARE(m_user->messages.size(), 1);
     QCOMPARE(m_user->openedDocuments.size(), 1);
 }
 

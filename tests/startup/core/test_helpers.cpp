@@ -202,10 +202,29 @@ TEST(CleanText, Table) {
         {"double quotes", "SC \"Agro\" SRL", "SC Agro SRL"},
         {"quote between spaces leaves two", "a \" b", "a  b"},
         {"empty", "", ""},
+        {"controls inside a name", "POP\x01" "ESCU\x1f ION\x7f", "POPESCU ION"},
+        {"escape and bell", "\x1b[31mION\x07", "[31mION"},
+        {"a pasted line break or tab keeps the words apart", "STR.\tMORII\r\nNR. 4\n",
+         "STR. MORII NR. 4"},
+        {"only controls", "\x02\x03", ""},
     };
     for (const TextCase& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(CleanText(QString::fromLatin1(c.input)), QString::fromLatin1(c.expected));
+    }
+    // NUL cannot sit in a C string.
+    EXPECT_EQ(CleanText(QStringLiteral("A") + QChar(0) + QStringLiteral("B")), QStringLiteral("AB"));
+}
+
+TEST(CleanMemoText, KeepsLinesAndTabsOnly) {
+    const TextCase cases[] = {
+        {"lines and tabs kept", "rand 1\r\nrand\t2\nrand 3", "rand 1\r\nrand\t2\nrand 3"},
+        {"other controls removed", "a\x01" "b\x1f" "c\x7f\x1b", "abc"},
+        {"trimmed, spaces and quotes as in one line", "  x  \"y\"  \n", "x y"},
+    };
+    for (const TextCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(CleanMemoText(QString::fromLatin1(c.input)), QString::fromLatin1(c.expected));
     }
 }
 
