@@ -147,18 +147,18 @@ TEST_F(CrossTabs, BlockScheduleColumnsFollowTheBlocks) {
     EXPECT_EQ(programFiles().filter("CenBloc").size(), 0);
 }
 
-TEST_F(CrossTabs, ParcelLesseeSummaryByTarlaTextAndLessee) {
+TEST_F(CrossTabs, ParcelLesseeSummaryByTarlaNumberAndLessee) {
     putRegister();
     ASSERT_TRUE(ParcelLesseeReport(*db, today(), out("c.xls")).ok());
     const XlrdBook book = readWithXlrd(out("c.xls"));
     const QString s = "Centralizator1";
     EXPECT_EQ(rowOf(book, s, 3, 3, 2), (QStringList{"AGRO SRL", "FERMA SA"}));
-    // Tarla numbers in text order: "1", "10", "2".
+    // Tarla numbers by value: "1", "2", "10".
     const QList<QStringList> expected = {
         {"1", "5", "1", "0.75", "-"},  {"1", "7", "1", "-", "0.6"},
         {"1", "8", "1", "-", "0.5"},   {"1", "10", "1", "-", "0.9"},
-        {"10", "3", "2", "1.5", "0.4"}, {"2", "1", "1", "2", "-"},
-        {"2", "4", "1", "1.25", "-"},  {"2", "12", "1", "0.25", "-"},
+        {"2", "1", "1", "2", "-"},     {"2", "4", "1", "1.25", "-"},
+        {"2", "12", "1", "0.25", "-"}, {"10", "3", "2", "1.5", "0.4"},
     };
     for (int i = 0; i < expected.size(); ++i)
         EXPECT_EQ(rowOf(book, s, 4 + i, 0, 5), expected[i]) << i;

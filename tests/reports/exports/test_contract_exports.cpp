@@ -152,13 +152,13 @@ TEST_F(Exports, NominalTableSortedByLessorThenNumberWithCategories) {
     const QString s = "TabelNominal";
     EXPECT_EQ(column(book, s, "A", 9, 11), (QStringList{"1", "2", "3"}));
     EXPECT_EQ(column(book, s, "B", 9, 11), (QStringList{"ANTON MARIA", "POPA ION", "POPA ION"}));
-    // By the number as text: "12/..." before "3/...".
+    // By the number's value: "3/..." before "12/...".
     EXPECT_EQ(column(book, s, "C", 9, 11),
-              (QStringList{"7/X/10.01.2018", "12/01.03.2015", "3/01.05.2019"}));
-    EXPECT_EQ(column(book, s, "D", 9, 11), (QStringList{"0/ -", "345/B/05.03.2015", "0/ -"}));
-    EXPECT_EQ(column(book, s, "E", 9, 11), (QStringList{"-", "4.25", "-"}));
+              (QStringList{"7/X/10.01.2018", "3/01.05.2019", "12/01.03.2015"}));
+    EXPECT_EQ(column(book, s, "D", 9, 11), (QStringList{"0/ -", "0/ -", "345/B/05.03.2015"}));
+    EXPECT_EQ(column(book, s, "E", 9, 11), (QStringList{"-", "-", "4.25"}));
     EXPECT_EQ(column(book, s, "F", 9, 11), (QStringList{"3", "5", "5"}));
-    EXPECT_EQ(column(book, s, "G", 9, 11), (QStringList{" - ", "A; F;", " - "}));
+    EXPECT_EQ(column(book, s, "G", 9, 11), (QStringList{" - ", " - ", "A; F;"}));
     EXPECT_EQ(book.value(s + "!A12"), "TOTAL");
     EXPECT_FALSE(book.has(s + "!H9"));  // the "#DBF" marker is gone
 
@@ -166,7 +166,7 @@ TEST_F(Exports, NominalTableSortedByLessorThenNumberWithCategories) {
     const DocumentResult narrowed = NominalTableReport(*db, {c, a}, out("narrowed.xls"));
     ASSERT_TRUE(narrowed.ok()) << narrowed.error.toStdString();
     const XlrdBook one = readWithXlrd(narrowed.path);
-    EXPECT_EQ(column(one, s, "C", 9, 10), (QStringList{"12/01.03.2015", "3/01.05.2019"}));
+    EXPECT_EQ(column(one, s, "C", 9, 10), (QStringList{"3/01.05.2019", "12/01.03.2015"}));
     EXPECT_EQ(one.value(s + "!A11"), "TOTAL");
 }
 
