@@ -221,7 +221,7 @@ bool applyPaymentFields(const QHash<QString, QString>& f, PaymentForm& form) {
             problem(QStringLiteral("DOC"), QStringLiteral("Document justificativ necunoscut!"));
             return false;
         }
-        form.number = ProposedDocumentNumber(form.document);
+        form.number = form.proposedNumber = ProposedDocumentNumber(form.document);
     }
     if (f.contains("NR"))
         form.number = f["NR"];
@@ -262,15 +262,13 @@ int payAdd(dbase::Database& db, const Call& call) {
     PaymentForm form = NewPaymentForm(QDate::currentDate(), remainder);
     if (!applyPaymentFields(call.fields, form))
         return ExitRefused;
-    const auto v = ValidatePayment(form, *contract);
+    auto v = ValidatePayment(form, *contract);
     if (!v.check.accepted())
         return refused(v.check, kPaymentNames);
-    const auto r = AddPayment(db, v.row, v.amountText);
-    if (r.done()) {
-        QString error;
-        if (!RememberPayment(v.form, true, &error))
-            err() << error << Qt::endl;
-    }
+    QString warning;
+    const auto r = AddNewPayment(db, v, &warning);
+    if (!warning.isEmpty())
+        err() << warning << Qt::endl;
     return finish(r, true);
 }
 

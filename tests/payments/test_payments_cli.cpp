@@ -430,7 +430,8 @@ TEST_F(PaymentCli, PrintPaymentDocumentsAndSituation) {
     EXPECT_EQ(logTexts().filter("Vizualizare/Listare").size(), 3);
 }
 
-// Two workstations paying into one data folder at once: every row gets its own id.
+// Two workstations paying into one data folder at once: every row gets its own id and
+// every payment order its own number.
 TEST_F(PaymentCli, TwoProcessesAddFiveHundredPaymentsEach) {
     putPayment(5, 1, 1880);
     const int perProcess = 500;
@@ -465,6 +466,11 @@ TEST_F(PaymentCli, TwoProcessesAddFiveHundredPaymentsEach) {
     EXPECT_EQ(count("Plati2", "PLATA > 0"), 2 * perProcess);
     EXPECT_EQ(*db->scalar("SELECT COUNT(DISTINCT IDPLATA) FROM Plati2"), 2 * perProcess + 1);
     EXPECT_EQ(count("Log"), 2 * perProcess);
+    // Each payment order its own number, 1 to 1000, and the counter after the last.
+    EXPECT_EQ(*db->scalar("SELECT COUNT(DISTINCT NRP) FROM Plati2 WHERE PLATA > 0"),
+              2 * perProcess);
+    EXPECT_EQ(*db->scalar("SELECT MAX(CAST(NRP AS INTEGER)) FROM Plati2"), 2 * perProcess);
+    EXPECT_EQ(PeekCounter("DISPOZITIE"), QString::number(2 * perProcess + 1));
     // 1880 - 1000 x 1.25
     EXPECT_EQ(ContractRemainder(*db, 5).text(), "630.00");
     EXPECT_EQ(run({"pay", "remainder", "5"}).out, "630.00");

@@ -435,6 +435,60 @@ TEST_F(Payments, RememberedProducts) {
     EXPECT_EQ(FindRememberedProduct("OVAZ"), std::nullopt);
 }
 
+// Two clerks open the editor at once and both are proposed number 1: the one who saves
+// second gets the next number, not a copy; a typed number is kept and numbering goes on
+// after it (a new year that starts again at 1 included).
+TEST_F(Payments, ProposedNumbersAreTakenWhenThePaymentIsWritten) {
+    AddAmountDue(*db, dueRow(), "1880");
+    const auto addCash = [&](PaymentForm f) {
+        PaymentValidation v = ValidatePayment(f, contract);
+        EXPECT_TRUE(v.check.accepted());
+        QString warning;
+        const OperationResult r = AddNewPayment(*db, v, &warning);
+        EXPECT_TRUE(r.done()) << r.error.toStdString();
+        EXPECT_EQ(warning, "");
+        EXPECT_EQ(ReadPayment(*db, r.id)->nrp, v.form.number);
+        return v.form.number;
+    };
+    PaymentForm first = NewPaymentForm(today, "10");
+    PaymentForm second = NewPaymentForm(today, "10");
+    ASSERT_EQ(first.number, "1");
+    ASSERT_EQ(second.number, "1");
+    EXPECT_EQ(addCash(first), "1");
+    EXPECT_EQ(addCash(second), "2");
+    EXPECT_EQ(ProposedDocumentNumber(kPaymentOrder), "3");
+
+    PaymentForm typed = NewPaymentForm(today, "10");
+    typed.number = "40";
+    EXPECT_EQ(addCash(typed), "40");
+    EXPECT_EQ(ProposedDocumentNumber(kPaymentOrder), "41");
+    typed = NewPaymentForm(today, "10");
+    typed.number = "1";
+    EXPECT_EQ(addCash(typed), "1");
+    EXPECT_EQ(addCash(NewPaymentForm(today, "10")), "2");
+    // A delivery note takes its own counter.
+    PaymentForm note = NewPaymentForm(today, "10");
+    note.document = kProducePayment;
+    note.number = note.proposedNumber = ProposedDocumentNumber(kProducePayment);
+    note.product = "GRAU";
+    note.unit = "KG";
+    note.price = "1";
+    note.quantity = "10";
+    note.amount = "10";
+    EXPECT_EQ(addCash(note), "1");
+    EXPECT_EQ(ProposedDocumentNumber(kProducePayment), "2");
+    EXPECT_EQ(ProposedDocumentNumber(kPaymentOrder), "3");
+
+    // A counter that is not a whole number hands out nothing and writes nothing.
+    ASSERT_TRUE(WriteSetting("INDEX", "DISPOZITIE", "x7"));
+    PaymentForm broken = NewPaymentForm(today, "10");
+    broken.number = broken.proposedNumber = "7";
+    PaymentValidation v = ValidatePayment(broken, contract);
+    const qint64 rows = count("Plati2");
+    EXPECT_EQ(AddNewPayment(*db, v, nullptr).outcome, OperationResult::Failed);
+    EXPECT_EQ(count("Plati2"), rows);
+}
+
 TEST_F(Payments, AddChangeDeleteWithTheirLogRows) {
     // Amount due of 2000 lei gross, 1880 net.
     const auto due = AddAmountDue(*db, dueRow(), "1880");

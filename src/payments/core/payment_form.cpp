@@ -1,5 +1,7 @@
 #include "payments/core/payment_form.h"
 
+#include "payments/core/payment_operations.h"
+
 #include "platform/text/numbers.h"
 #include "platform/text/typed_text.h"
 #include "startup/core/helpers.h"
@@ -57,7 +59,7 @@ PaymentForm NewPaymentForm(const QDate& today, const QString& remainder) {
     f.year = today.year();
     f.date = today;
     f.document = kPaymentOrder;
-    f.number = ProposedDocumentNumber(f.document);
+    f.number = f.proposedNumber = ProposedDocumentNumber(f.document);
     f.quantity = f.price = QStringLiteral("0");
     f.amount = remainder;
     return f;
@@ -164,19 +166,48 @@ PaymentValidation ValidatePayment(const PaymentForm& form, const Contract& c) {
     return v;
 }
 
+namespace {
+
+bool rememberProduct(const PaymentForm& f, QString* error) {
+    if (!f.isProduce() || !rememberable(f.product))
+        return true;
+    return WriteSetting(f.product, QStringLiteral("EXISTA"), QStringLiteral("DA"), error) &&
+           WriteSetting(f.product, QStringLiteral("UM"), f.unit, error) &&
+           WriteSetting(f.product, QStringLiteral("PRETU"), f.price, error);
+}
+
+}  // namespace
+
 bool RememberPayment(const PaymentForm& f, bool isNew, QString* error) {
     // 4.
-    if (f.isProduce() && rememberable(f.product)) {
-        if (!WriteSetting(f.product, QStringLiteral("EXISTA"), QStringLiteral("DA"), error) ||
-            !WriteSetting(f.product, QStringLiteral("UM"), f.unit, error) ||
-            !WriteSetting(f.product, QStringLiteral("PRETU"), f.price, error))
-            return false;
-    }
+    if (!rememberProduct(f, error))
+        return false;
     // 5. A changed payment never moves a counter; a bank transfer has none.
     const QString counter = documentCounter(f.document);
     if (!isNew || counter.isEmpty())
         return true;
     return SetCounter(counter, counterAfter(f.number), error);
+}
+
+OperationResult AddNewPayment(dbase::Database& db, PaymentValidation& v, QString* warning) {
+    const QString counter = documentCounter(v.form.document);
+    const bool proposed = !counter.isEmpty() && !v.form.proposedNumber.isEmpty() &&
+                          v.form.number == v.form.proposedNumber;
+    if (proposed) {
+        const CounterTaken taken = TakeCounter(counter);
+        if (!taken)
+            return OperationResult::fail(taken.error);
+        v.form.number = v.form.proposedNumber = QString::number(taken.value);
+        v.row.nrp = v.form.number;
+    }
+    const OperationResult r = AddPayment(db, v.row, v.amountText);
+    if (!r.done())
+        return r;
+    const bool remembered = proposed ? rememberProduct(v.form, warning)
+                                     : RememberPayment(v.form, true, warning);
+    if (!remembered && warning && warning->isEmpty())
+        *warning = QStringLiteral("Setarile platii nu au putut fi memorate.");
+    return r;
 }
 
 }  // namespace tolvan

@@ -7,6 +7,7 @@
 #include "contracts/core/operation.h"
 #include "contracts/core/records.h"
 #include "payments/core/payment_records.h"
+#include "platform/dbase/database.h"
 
 #include <QDate>
 #include <QString>
@@ -39,6 +40,7 @@ struct PaymentForm {
     QDate date;             // "Data platii"
     QString document;       // "Document justificativ"
     QString number;         // "Numarul"
+    QString proposedNumber; // the counter's value the program proposed as the number
     QString product;        // produce panel
     QString unit;
     QString price;
@@ -70,5 +72,13 @@ PaymentValidation ValidatePayment(const PaymentForm& form, const Contract& c);
 // new payment the counter of its document moved past the number used. False (with
 // `error`) when the settings file cannot be written.
 bool RememberPayment(const PaymentForm& accepted, bool isNew, QString* error = nullptr);
+
+// Writes an accepted new payment (AddPayment) and remembers it. A number the program
+// proposed is taken from its counter under the settings file's lock just before the write,
+// since another clerk may have used it after it was proposed: no two documents get one
+// number, and the counter never goes back. A number the clerk typed is kept and the counter
+// continues after it. `v` gets the number written. A counter that cannot be taken writes
+// nothing; a product that cannot be remembered after the write is a `warning`.
+OperationResult AddNewPayment(dbase::Database& db, PaymentValidation& v, QString* warning);
 
 }  // namespace tolvan

@@ -168,6 +168,7 @@ void PaymentEditor::loadForm(const PaymentForm& f) {
     m_date->setDate(f.date);
     m_document->setCurrentIndex(int(paymentDocuments().indexOf(f.document)));
     m_number->setText(f.number);
+    m_proposedNumber = f.proposedNumber;
     m_product->setCurrentIndex(-1);
     m_product->setEditText(f.product);
     m_unit->setCurrentIndex(-1);
@@ -204,6 +205,7 @@ PaymentForm PaymentEditor::form() const {
     f.date = m_date->date();
     f.document = m_document->currentText();
     f.number = m_number->text();
+    f.proposedNumber = m_proposedNumber;
     f.product = m_product->currentText();
     f.unit = m_unit->currentText();
     f.price = m_price->text();
@@ -220,7 +222,8 @@ void PaymentEditor::documentChanged(int) {
     showProducePanel();
     if (m_loading)
         return;
-    m_number->setText(ProposedDocumentNumber(m_document->currentText()));
+    m_proposedNumber = ProposedDocumentNumber(m_document->currentText());
+    m_number->setText(m_proposedNumber);
 }
 
 void PaymentEditor::productChanged(const QString& text) {

@@ -68,6 +68,7 @@ private:
     DateField* m_date = nullptr;
     QComboBox* m_document = nullptr;
     QLineEdit* m_number = nullptr;
+    QString m_proposedNumber;  // taken from its counter on saving, if left as proposed
     QWidget* m_producePanel = nullptr;
     QComboBox* m_product = nullptr;
     QComboBox* m_unit = nullptr;

@@ -264,16 +264,15 @@ void PaymentsWindow::addPayment() {
     const QString rest = m_rest->text() == QLatin1String("?") ? QStringLiteral("0.00") : m_rest->text();
     if (!m_payEditor->AskPayment(QStringLiteral("Adaugare Plata"), true, rest))
         return;
-    const auto& v = m_payEditor->result();
-    const OperationResult r = AddPayment(*m_db, v.row, v.amountText);
+    PaymentValidation v = m_payEditor->result();
+    QString warning;
+    const OperationResult r = AddNewPayment(*m_db, v, &warning);
     if (!r.done()) {
         showFailure(kTitle, r.error);
         return;
     }
-    // The counter moves past the number once the payment is written.
-    QString error;
-    if (!RememberPayment(v.form, true, &error))
-        showFailure(kTitle, error);
+    if (!warning.isEmpty())
+        showFailure(kTitle, warning);
     reopen(r.id);
 }
 
