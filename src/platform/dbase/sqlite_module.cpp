@@ -68,10 +68,20 @@ struct IndexCache {
     std::map<int, std::shared_ptr<const KeyIndex>> keys;  // by column
 };
 
+// How many records share a value, per column, estimated from a sample of records: what the
+// planner needs to tell an id (a record or a few per value) from a year or a contract type
+// (thousands per value). Kept until the table's record count moves by a quarter.
+struct ColumnStats {
+    bool valid = false;
+    quint32 sampledAt = 0;             // the record count the sample was taken at
+    std::vector<double> rowsPerValue;  // by column
+};
+
 struct Vtab : sqlite3_vtab {
     std::unique_ptr<Table> table;
     QString path;
     IndexCache cache;
+    ColumnStats stats;
 };
 
 // kSorted: the rows of an ORDER BY over several columns (or one text or date column), its terms
@@ -98,7 +108,9 @@ struct Cursor : sqlite3_vtab_cursor {
     const char* rec = nullptr;
     bool eof = true;
     std::vector<char> scratch;
-    quint32 prefetched = 0;  // records whose pages a scan has mapped in
+    quint32 prefetched = 0;  // records below this have had their pages mapped in
+    size_t window = 0;       // bytes the next prefetch maps ahead: grows as the scan goes on
+    quint32 readsUpTo = 0;   // the last record the current filter can visit, plus one
     bool dense = false;      // an equality matching many records: map pages in ahead as a scan
 };
 
@@ -178,29 +190,115 @@ bool canSort(const QList<Field>& fields, const sqlite3_index_info* info) {
     return true;
 }
 
+constexpr int kSampleRecords = 128;
+
+// Records per value of every column, from records spread evenly over the file. Distinct values
+// are estimated from the sample as Chao's estimator does (values seen once against values seen
+// twice); a sample without any repeat is taken for a key, one record per value. Read with
+// pread, outside the statement's view: a writer's change in between only moves an estimate.
+const std::vector<double>& columnStats(Vtab* vt, quint32 n) {
+    ColumnStats& st = vt->stats;
+    if (st.valid && n <= st.sampledAt + st.sampledAt / 4 && n >= st.sampledAt - st.sampledAt / 4)
+        return st.rowsPerValue;
+    Table& t = *vt->table;
+    const QList<Field>& fields = t.fields();
+    const int L = t.header().recordLength;
+    const quint32 samples = qMin<quint32>(n, kSampleRecords);
+    std::vector<std::vector<std::string>> values(size_t(fields.size()));
+    std::vector<char> rec(static_cast<size_t>(L));
+    quint32 live = 0;
+    for (quint32 k = 0; k < samples; ++k) {
+        const quint32 i = quint32(quint64(k) * n / samples);
+        if (!t.readRecords(i, 1, rec.data()) || rec[0] == '*')
+            continue;
+        ++live;
+        for (qsizetype c = 0; c < fields.size(); ++c)
+            values[size_t(c)].emplace_back(trimmedField(rec.data() + fields[c].offset, fields[c].width));
+    }
+    const double liveRows = samples ? double(n) * live / samples : 0;
+    st.rowsPerValue.assign(size_t(fields.size()), 1.0);
+    for (size_t c = 0; c < values.size() && live > 0; ++c) {
+        std::vector<std::string>& v = values[c];
+        std::sort(v.begin(), v.end());
+        double distinct = 0, once = 0, twice = 0;
+        for (size_t i = 0; i < v.size();) {
+            size_t j = i;
+            while (j < v.size() && v[j] == v[i])
+                ++j;
+            ++distinct;
+            once += j - i == 1;
+            twice += j - i == 2;
+            i = j;
+        }
+        if (once == double(live)) {
+            distinct = liveRows;
+        } else {
+            distinct += once * (once - 1) / (2 * (twice + 1));
+            distinct = std::min(distinct, liveRows);
+        }
+        st.rowsPerValue[c] = std::max(1.0, liveRows / std::max(1.0, distinct));
+    }
+    st.valid = true;
+    st.sampledAt = n;
+    return st.rowsPerValue;
+}
+
+// What a constraint the module does not answer leaves of the rows: equalities as the column's
+// statistics say, a range bound a quarter, as SQLite assumes for its own tables.
+double constraintShare(const sqlite3_index_info::sqlite3_index_constraint& c, const std::vector<double>& perValue,
+                       double rows) {
+    if (c.iColumn < 0)
+        return c.op == SQLITE_INDEX_CONSTRAINT_EQ ? 1.0 / rows : 1.0;
+    switch (c.op) {
+    case SQLITE_INDEX_CONSTRAINT_EQ:
+    case SQLITE_INDEX_CONSTRAINT_IS:
+        return std::min(1.0, perValue[size_t(c.iColumn)] / rows);
+    case SQLITE_INDEX_CONSTRAINT_GT:
+    case SQLITE_INDEX_CONSTRAINT_GE:
+    case SQLITE_INDEX_CONSTRAINT_LT:
+    case SQLITE_INDEX_CONSTRAINT_LE:
+        return 0.25;
+    default:
+        return 1.0;
+    }
+}
+
 int xBestIndex(sqlite3_vtab* p, sqlite3_index_info* info) {
     auto* vt = static_cast<Vtab*>(p);
     auto n = vt->table->recordCount();
-    const double rows = n ? double(*n) : 1e6;
-    int rowidCons = -1, eqCons = -1, eqRank = 0;
+    const double rows = n ? std::max(1.0, double(*n)) : 1e6;
+    const std::vector<double> none;
+    const std::vector<double>& perValue = n ? columnStats(vt, *n) : none;
+    // The rows every usable constraint leaves, whichever of them the module answers: the rows
+    // SQLite plans the rest of the statement with.
+    double share = 1;
+    int rowidCons = -1, eqCons = -1;
+    double eqRows = 0;
     for (int i = 0; i < info->nConstraint; ++i) {
         const auto& c = info->aConstraint[i];
-        if (!c.usable || c.op != SQLITE_INDEX_CONSTRAINT_EQ)
+        if (!c.usable)
+            continue;
+        if (!perValue.empty())
+            share *= constraintShare(c, perValue, rows);
+        if (c.op != SQLITE_INDEX_CONSTRAINT_EQ)
             continue;
         if (c.iColumn < 0) {
             rowidCons = i;
-        } else {
-            // One index per table in a plan: a number narrows best (ids), then a text; a date
-            // is shared by many contracts.
-            const char* coll = sqlite3_vtab_collation(info, i);
-            const char type = vt->table->fields()[c.iColumn].type;
-            const int rank = type == 'N' || type == 'F' ? 3 : type == 'C' ? 2 : 1;
-            if ((!coll || sqlite3_stricmp(coll, "BINARY") == 0) && rank > eqRank) {
-                eqCons = i;
-                eqRank = rank;
-            }
+            continue;
+        }
+        // One index per table in a plan: the column whose value picks the fewest records.
+        const char* coll = sqlite3_vtab_collation(info, i);
+        const double r = perValue.empty() ? 10 : perValue[size_t(c.iColumn)];
+        if ((!coll || sqlite3_stricmp(coll, "BINARY") == 0) && (eqCons < 0 || r < eqRows)) {
+            eqCons = i;
+            eqRows = r;
         }
     }
+    const double outRows = std::max(1.0, rows * share);
+    // A lookup costs its binary search and a record read per candidate, which lies anywhere
+    // in the file; a scan reads records one after another. A value shared by most records is
+    // cheaper to scan for.
+    const double lookupCost = 1 + std::log2(rows + 1) + 2 * eqRows;
     if (rowidCons >= 0) {
         info->idxNum = kRowid;
         info->aConstraintUsage[rowidCons].argvIndex = 1;
@@ -208,12 +306,12 @@ int xBestIndex(sqlite3_vtab* p, sqlite3_index_info* info) {
         info->estimatedCost = 1;
         info->estimatedRows = 1;
         info->idxFlags = SQLITE_INDEX_SCAN_UNIQUE;
-    } else if (eqCons >= 0) {
+    } else if (eqCons >= 0 && lookupCost < rows + 1) {
         info->idxNum = kEqBase + info->aConstraint[eqCons].iColumn;
         // SQLite checks the value again: the index only narrows the candidates.
         info->aConstraintUsage[eqCons].argvIndex = 1;
-        info->estimatedCost = 10 + std::log2(rows + 1);
-        info->estimatedRows = 10;
+        info->estimatedCost = lookupCost;
+        info->estimatedRows = sqlite3_int64(std::min(eqRows, outRows) + 0.5);
     } else if (info->nOrderBy == 1 && info->aOrderBy[0].iColumn >= 0 &&
                vt->table->fields()[info->aOrderBy[0].iColumn].isNumber()) {
         // Rows in the order of a numeric column straight from its index: MAX(IDCON) or
@@ -221,7 +319,7 @@ int xBestIndex(sqlite3_vtab* p, sqlite3_index_info* info) {
         info->idxNum = kOrderBase + info->aOrderBy[0].iColumn * 2 + (info->aOrderBy[0].desc ? 1 : 0);
         info->orderByConsumed = 1;
         info->estimatedCost = rows + 1;
-        info->estimatedRows = sqlite3_int64(rows) + 1;
+        info->estimatedRows = sqlite3_int64(outRows);
     } else if (canSort(vt->table->fields(), info)) {
         // Sorting record numbers by the order's columns here is much cheaper than SQLite
         // copying every whole row into its sorter (the register opens in contract order).
@@ -234,11 +332,11 @@ int xBestIndex(sqlite3_vtab* p, sqlite3_index_info* info) {
         info->needToFreeIdxStr = 1;
         info->orderByConsumed = 1;
         info->estimatedCost = rows + 1;
-        info->estimatedRows = sqlite3_int64(rows) + 1;
+        info->estimatedRows = sqlite3_int64(outRows);
     } else {
         info->idxNum = kScan;
         info->estimatedCost = rows + 1;
-        info->estimatedRows = sqlite3_int64(rows) + 1;
+        info->estimatedRows = sqlite3_int64(outRows);
     }
     return SQLITE_OK;
 }
@@ -339,13 +437,16 @@ const char* recordAt(Cursor* c, quint32 i) {
     return c->scratch.data();
 }
 
-// A scan maps in the pages ahead of it a megabyte at a time: one call instead of a page fault
-// every few pages, which is most of a scan's cost on a virtual machine.
+// A scan maps in the pages ahead of it in one call instead of a page fault every few pages,
+// which is most of a scan's cost on a virtual machine: 64 KB first, doubling up to a megabyte,
+// never past the last record the filter can visit, and each page once per statement.
 void prefetch(Cursor* c, quint32 i) {
-    if (i >= c->inMap || i < c->prefetched)
+    const quint32 end = qMin(c->inMap, c->readsUpTo);
+    if (i >= end || i < c->prefetched)
         return;
     const size_t L = c->vt->table->header().recordLength;
-    const quint32 upTo = quint32(qMin<quint64>(c->inMap, i + qMax<size_t>(1, (size_t(1) << 20) / L)));
+    c->window = c->window ? qMin<size_t>(c->window * 2, size_t(1) << 20) : size_t(64) << 10;
+    const quint32 upTo = quint32(qMin<quint64>(end, i + qMax<size_t>(1, c->window / L)));
     const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
     const uintptr_t from = uintptr_t(c->records + size_t(i) * L) & ~(page - 1);
     const uintptr_t to = uintptr_t(c->records + size_t(upTo) * L);
@@ -498,10 +599,14 @@ int filterEqual(Cursor* c, int col, int argc, sqlite3_value** argv) {
     if (argc < 1 || !lookupKey(f, argv[0], &key))
         return nextMatch(c);
     c->matches = keyIndex(c, col)->matches(key);
-    // Matches in record order; when they are many (one lessee holding every contract), the
-    // pages are mapped in a megabyte at a time instead of one fault per record.
-    c->dense = c->matches.size() >= 64 && c->matches.size() * 16 >= c->count;
-    c->prefetched = 0;
+    // Matches in record order; when they lie a page or two apart (one lessee holding every
+    // contract, the payments of a year), their pages are mapped in as a scan's are, up to the
+    // last match. Pages mapped in by an earlier lookup of the statement stay mapped.
+    const size_t gap = c->matches.empty() ? 0 : size_t(c->count) / c->matches.size();
+    c->dense = c->matches.size() >= 64 &&
+               gap * c->vt->table->header().recordLength <= 2 * size_t(sysconf(_SC_PAGESIZE));
+    if (c->dense)
+        c->readsUpTo = c->matches.back() + 1;
     // SQLite checks every candidate's value again, so records the index does not describe are
     // offered as they are; a staged record that left the key is dropped by that check.
     const std::vector<quint32> extra = unindexedRecords(c);
@@ -578,6 +683,7 @@ int xFilter(sqlite3_vtab_cursor* p, int idxNum, const char* idxStr, int argc, sq
     c->plan = idxNum;
     c->eof = true;
     c->dense = false;
+    c->readsUpTo = c->count;
     if (idxNum == kRowid) {
         if (argc < 1 || sqlite3_value_numeric_type(argv[0]) != SQLITE_INTEGER)
             return SQLITE_OK;

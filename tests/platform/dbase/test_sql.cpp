@@ -311,6 +311,94 @@ TEST_F(DbaseSql, EqualityJoinsUseAnIndexAndMatchNativeTables) {
     EXPECT_TRUE(m_db->scalar(QStringLiteral("SELECT NUME1 FROM Contract WHERE IDCON = 1"))->isNull()) << "deleted";
 }
 
+// Leases and their payments joined as the payment reports join them, with either table named
+// first: the same rows as SQLite's own tables give, and a plan that finds the inner table's
+// rows by id. A year or a contract type is shared by many records; driving the inner loop by
+// it instead reads every payment of the year once per contract (minutes at a register's size).
+TEST_F(DbaseSql, JoinsGiveNativeRowsInBothOrdersAndLookUpTheInnerTableById) {
+    constexpr int kLeases = 600, kYears = 5;
+    const auto N = [](const char* name, int width, int decimals = 0) {
+        return Field::numeric(QLatin1String(name), width, decimals);
+    };
+    const auto C = [](const char* name, int width) { return Field::character(QLatin1String(name), width); };
+    ASSERT_TRUE(m_db->createTable(QStringLiteral("Lease"), {N("IDCON", 10), C("TIPCON", 32), C("NUME1", 40)}));
+    ASSERT_TRUE(m_db->createTable(QStringLiteral("Pay"), {N("IDCON", 10), N("IDPLATA", 10), N("ANAFERENT", 6),
+                                                           C("PRODUS", 32), N("DEPLATA", 10, 2), N("PLATA", 10, 2)}));
+    {
+        auto lease = Table::open(path(QStringLiteral("Lease.dbf")));
+        auto pay = Table::open(path(QStringLiteral("Pay.dbf")));
+        QList<Table::Row> ls, ps;
+        for (int i = 1; i <= kLeases; ++i)
+            ls.append({qint64(i), i % 7 == 0 ? QStringLiteral("CONCESIUNE") : QStringLiteral("ARENDA"),
+                       QStringLiteral("NUME %1").arg(i % 250)});
+        // Year after year, as a register grows; payments of leases that are gone (ids past the
+        // last lease), leases without payments (ids divisible by 11), blank amounts.
+        qint64 id = 0;
+        for (int y = 0; y < kYears; ++y)
+            for (int i = 1; i <= kLeases + 20; ++i)
+                if (i % 11 != 0)
+                    ps.append({qint64(i), ++id, qint64(2020 + y), i % 3 ? QString() : QStringLiteral("GRAU"),
+                               100.0 + i % 13, i % 5 == 0 ? QVariant() : QVariant(90.0 + i % 17)});
+        ASSERT_TRUE((*lease)->append(ls));
+        ASSERT_TRUE((*pay)->append(ps));
+        ASSERT_TRUE((*lease)->setDeleted(4, true));
+        ASSERT_TRUE((*pay)->setDeleted(10, true));
+    }
+    exec(QStringLiteral("CREATE TEMP TABLE nLease AS SELECT * FROM Lease"));
+    exec(QStringLiteral("CREATE TEMP TABLE nPay AS SELECT * FROM Pay"));
+    // %1 the leases, %2 the payments; {from} is where the two orders differ.
+    const QStringList statements = {
+        QStringLiteral("SELECT count(*) {from} WHERE A.TIPCON = 'ARENDA' AND B.ANAFERENT = 2024"),
+        QStringLiteral("SELECT A.NUME1, B.ANAFERENT, sum(round(B.PLATA * 100)) {from} "
+                       "WHERE A.TIPCON = 'ARENDA' AND B.PLATA <> 0 AND B.ANAFERENT = ? GROUP BY A.NUME1, B.ANAFERENT"),
+        QStringLiteral("SELECT A.NUME1, A.IDCON, coalesce(B.PRODUS, ''), B.PLATA {from} WHERE B.ANAFERENT = ? AND B.PLATA > 0"),
+        QStringLiteral("SELECT A.IDCON, sum(B.DEPLATA) - sum(coalesce(B.PLATA, 0)) AS REST {from} "
+                       "WHERE A.TIPCON = 'ARENDA' AND B.ANAFERENT <= ? GROUP BY A.IDCON HAVING REST > 0"),
+        QStringLiteral("SELECT A.IDCON, B.IDPLATA {from} WHERE B.IDPLATA = 77 OR A.NUME1 = 'NUME 3'"),
+    };
+    const QStringList orders = {QStringLiteral("FROM %1 A JOIN %2 B ON A.IDCON = B.IDCON"),
+                                QStringLiteral("FROM %2 B JOIN %1 A ON A.IDCON = B.IDCON"),
+                                QStringLiteral("FROM %2 B, %1 A WHERE A.IDCON = B.IDCON AND")};
+    const auto sortedTexts = [](const QueryResult& r) {
+        QStringList rows;
+        for (int i = 0; i < r.rowCount(); ++i) {
+            QStringList cells;
+            for (const QVariant& v : r.row(i))
+                cells << (v.isNull() ? QStringLiteral("<NULL>") : v.toString());
+            rows << cells.join(QLatin1Char('|'));
+        }
+        rows.sort();
+        return rows;
+    };
+    for (const QString& statement : statements) {
+        for (const QString& order : orders) {
+            QString sql = statement;
+            sql.replace(QStringLiteral("{from}"), order);
+            if (order.endsWith(QLatin1String("AND")))
+                sql.replace(QStringLiteral("AND WHERE"), QStringLiteral("AND"));
+            const QVariantList params = sql.contains(QLatin1Char('?')) ? QVariantList{2023} : QVariantList{};
+            const QStringList viaModule = sortedTexts(query(sql.arg(QStringLiteral("Lease"), QStringLiteral("Pay")), params));
+            const QStringList native = sortedTexts(query(sql.arg(QStringLiteral("nLease"), QStringLiteral("nPay")), params));
+            ASSERT_FALSE(native.isEmpty()) << sql.toStdString();
+            ASSERT_EQ(viaModule, native) << sql.toStdString();
+            // EXPLAIN QUERY PLAN lists the loops from the outermost; the inner one must be a
+            // lookup by IDCON (column 0 of both tables), never a scan or a lookup by year.
+            const QueryResult plan = query(QStringLiteral("EXPLAIN QUERY PLAN ") +
+                                               sql.arg(QStringLiteral("Lease"), QStringLiteral("Pay")),
+                                           params);
+            QStringList loops;
+            for (int i = 0; i < plan.rowCount(); ++i)
+                if (const QString d = plan.value(i, "detail").toString(); d.contains(QLatin1String("VIRTUAL TABLE")))
+                    loops << d;
+            if (statement.contains(QLatin1String(" OR ")))
+                continue;  // an OR across both tables leaves no equality to look up by
+            ASSERT_EQ(loops.size(), 2) << sql.toStdString();
+            EXPECT_TRUE(loops[1].contains(QLatin1String("INDEX 1000:"))) << sql.toStdString() << "\n"
+                                                                         << loops.join('\n').toStdString();
+        }
+    }
+}
+
 // The module hands rows over in ORDER BY order itself: the same rows in the same order as SQLite
 // gives for the same values in its own tables, with NULLs, blanks, letters outside ASCII,
 // negative numbers, descending terms, a deleted record and a transaction's own changes.
