@@ -5,6 +5,7 @@
 #include "app/remote_services.h"
 #include "app/services.h"
 #include "app/updater_services.h"
+#include "platform/dbase/journal.h"
 #include "platform/shell/single_instance.h"
 #include "platform/widgets/romanian_texts.h"
 #include "platform/widgets/windowhelpers.h"
@@ -68,6 +69,27 @@ int main(int argc, char* argv[]) {
     connectUpdater();
     interactionWindows.setDocumentHandler(
         [&toolbar](const QString& path) { toolbar.setStatus(path); });
+    // Another workstation writing the data: the wait is shown, painted at once (the event
+    // loop does not run while a statement waits).
+    QString statusBeforeWait;
+    dbase::Journal::setWaitObserver(
+        [&toolbar, &statusBeforeWait](const QString&, qint64, bool done) {
+            static bool waiting = false;
+            if (done) {
+                if (waiting) {
+                    QApplication::restoreOverrideCursor();
+                    toolbar.setStatus(statusBeforeWait);
+                }
+                waiting = false;
+            } else if (!waiting) {
+                waiting = true;
+                statusBeforeWait = toolbar.status();
+                QApplication::setOverrideCursor(Qt::WaitCursor);
+                toolbar.setStatus(QStringLiteral(
+                    "Datele sunt modificate de alt utilizator; asteptam sa termine..."));
+            }
+            toolbar.repaint();
+        });
 
     QObject::connect(&instance, &SingleInstance::showRequested, &toolbar, [&toolbar] {
         QWidget* target = toolbar.isVisible() ? static_cast<QWidget*>(&toolbar) : nullptr;

@@ -3,6 +3,7 @@
 
 #include "admin/core/backup.h"
 #include "cli/command.h"
+#include "platform/dbase/journal.h"
 #include "startup/core/appstate.h"
 #include "startup/core/embedded_files.h"
 #include "startup/core/folders.h"
@@ -55,6 +56,16 @@ int main(int argc, char* argv[]) {
     backup::FinishInterruptedRestore(appState().dataFolder);
     // The data steps write missing templates as the program does at start-up.
     startupServices().deployEmbeddedFiles = [] { DeployEmbeddedFiles(); };
+
+    // Another workstation writing the data: said once, so a script's log shows why it waited.
+    dbase::Journal::setWaitObserver([](const QString& folder, qint64, bool done) {
+        static bool told = false;
+        if (!done && !told) {
+            told = true;
+            err() << "Datele din " << folder
+                  << " sunt modificate de alt utilizator; astept sa termine..." << Qt::endl;
+        }
+    });
 
     const QString name = args.takeFirst();
     for (const Command& c : commands()) {

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <optional>
 #include <fcntl.h>
 #include <thread>
 
@@ -22,9 +23,15 @@ bool tryLock(int fd, off_t at, Kind kind) {
     }
 }
 
-bool lockWithin(int fd, off_t at, Kind kind, int timeoutMs) {
+bool lockWithin(int fd, off_t at, Kind kind, int timeoutMs, const WaitHooks& hooks) {
     using namespace std::chrono;
-    const auto deadline = steady_clock::now() + milliseconds(timeoutMs);
+    const auto start = steady_clock::now();
+    auto deadline = start + milliseconds(timeoutMs);
+    auto nextLook = start + milliseconds(100);
+    auto nextTold = start + milliseconds(500);
+    std::optional<qint64> seen;
+    if (hooks.progress)
+        seen = hooks.progress();
     // Polling rather than F_OFD_SETLKW: a blocked wait cannot be given a deadline.
     auto pause = microseconds(50);
     for (;;) {
@@ -32,8 +39,21 @@ bool lockWithin(int fd, off_t at, Kind kind, int timeoutMs) {
             return true;
         if (errno != EAGAIN && errno != EACCES)
             return false;
-        if (steady_clock::now() >= deadline)
+        const auto now = steady_clock::now();
+        if (hooks.progress && now >= nextLook) {
+            nextLook = now + milliseconds(100);
+            const qint64 value = hooks.progress();
+            if (value != seen) {
+                seen = value;
+                deadline = now + milliseconds(timeoutMs);
+            }
+        }
+        if (now >= deadline)
             return false;
+        if (hooks.waiting && now >= nextTold) {
+            nextTold = now + milliseconds(500);
+            hooks.waiting(duration_cast<milliseconds>(now - start).count());
+        }
         std::this_thread::sleep_for(pause);
         pause = std::min<microseconds>(pause * 2, microseconds(2000));
     }

@@ -143,7 +143,7 @@ Status Journal::takeWriter() {
         return {};
     if (auto s = openFile(true); !s)
         return s;
-    if (!fl::lockWithin(m_fd, kWriterByte, fl::Kind::Exclusive, m_lockTimeoutMs))
+    if (!lockWaiting(kWriterByte, true))
         return Error{path(), -1,
                      QStringLiteral("datele sunt modificate de alt utilizator; incercati din nou")};
     m_writer = true;
@@ -166,7 +166,7 @@ Status Journal::takeWriter() {
 Status Journal::takeReadersExclusive() {
     if (m_readersExclusive)
         return {};
-    if (!fl::lockWithin(m_fd, kReaderByte, fl::Kind::Exclusive, m_lockTimeoutMs))
+    if (!lockWaiting(kReaderByte, true))
         return Error{path(), -1,
                      QStringLiteral("tabelele sunt citite de alt utilizator; incercati din nou")};
     m_readersExclusive = true;
@@ -276,13 +276,31 @@ Status Journal::lockRead() {
         ++m_readDepth;
         return {};
     }
-    if (auto s = recover(); !s)
-        return s;
-    if (m_fd >= 0 && !fl::lockWithin(m_fd, kReaderByte, fl::Kind::Shared, m_lockTimeoutMs))
-        return Error{path(), -1,
-                     QStringLiteral("datele sunt modificate de alt utilizator; incercati din nou")};
+    for (;;) {
+        if (auto s = recover(); !s)
+            return s;
+        if (m_fd < 0)
+            break;
+        if (!lockWaiting(kReaderByte, false))
+            return Error{path(), -1,
+                         QStringLiteral("datele sunt modificate de alt utilizator; incercati din nou")};
+        if (!leftByDeadWriter())
+            break;
+        // The writer died while we waited: its change is undone before anything is read.
+        fl::tryLock(m_fd, kReaderByte, fl::Kind::Unlock);
+    }
     ++m_readDepth;
     return {};
+}
+
+bool Journal::leftByDeadWriter() {
+    struct stat st {};
+    if (fstat(m_fd, &st) != 0 || st.st_size == 0)
+        return false;
+    if (!fl::tryLock(m_fd, kWriterByte, fl::Kind::Shared))
+        return false;  // its writer lives and has not touched the tables (we hold the readers)
+    fl::tryLock(m_fd, kWriterByte, fl::Kind::Unlock);
+    return true;
 }
 
 void Journal::unlockRead() {
@@ -292,7 +310,56 @@ void Journal::unlockRead() {
         fl::tryLock(m_fd, kReaderByte, fl::Kind::Unlock);
 }
 
-void Journal::enlist(Table* table) { m_tables.insert(table); }
+void Journal::enlist(Table* table) {
+    m_tables.insert(table);
+    heartbeat();
+}
+
+namespace {
+Journal::WaitObserver& waitObserver() {
+    static Journal::WaitObserver observer;
+    return observer;
+}
+}  // namespace
+
+void Journal::setWaitObserver(WaitObserver observer) { waitObserver() = std::move(observer); }
+
+void Journal::heartbeat() {
+    // Only a holder of a lock has anyone waiting for it.
+    if (!m_writer && !m_readersExclusive)
+        return;
+    const auto now = std::chrono::steady_clock::now();
+    if (now - m_lastHeartbeat < std::chrono::milliseconds(kHeartbeatMs))
+        return;
+    m_lastHeartbeat = now;
+    (void)futimens(m_fd, nullptr);
+}
+
+bool Journal::lockWaiting(off_t at, bool exclusive) {
+    const fl::Kind kind = exclusive ? fl::Kind::Exclusive : fl::Kind::Shared;
+    if (fl::tryLock(m_fd, at, kind))
+        return true;
+    fl::WaitHooks hooks;
+    const int fd = m_fd;
+    hooks.progress = [fd]() -> qint64 {
+        struct stat st {};
+        if (fstat(fd, &st) != 0)
+            return -1;
+        return qint64(st.st_size) * 1000003 + qint64(st.st_mtim.tv_sec) * 1000000000LL +
+               st.st_mtim.tv_nsec;
+    };
+    const WaitObserver& observer = waitObserver();
+    bool told = false;
+    if (observer)
+        hooks.waiting = [&](qint64 waitedMs) {
+            told = true;
+            observer(m_folder, waitedMs, false);
+        };
+    const bool taken = fl::lockWithin(m_fd, at, kind, m_lockTimeoutMs, hooks);
+    if (told)
+        observer(m_folder, 0, true);
+    return taken;
+}
 
 void Journal::withdraw(Table* table) { m_tables.erase(table); }
 

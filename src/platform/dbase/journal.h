@@ -15,12 +15,19 @@
 //                a writer changes table files, so no reader sees a change that may still roll
 //                back.
 // One Journal serves one SQL session (all tables of a transaction) or one standalone Table.
+//
+// A writer touches the journal file at least every kHeartbeatMs while it stages changes under
+// its locks, so a process waiting for those locks can tell a long write from a stalled one:
+// it waits as long as the journal keeps changing, and gives up only after the lock timeout
+// has passed without a change (a dead writer's locks are freed by the system).
 
 #include "platform/dbase/result.h"
 
 #include <QByteArray>
 #include <QString>
 
+#include <chrono>
+#include <functional>
 #include <map>
 #include <optional>
 #include <memory>
@@ -72,8 +79,16 @@ public:
     // Test hook: the Nth write to a table or the journal from now on fails with EIO (0: off).
     static void failWriteAfter(int n);
 
-    // How long the writer and readers' locks are waited for (default 10 s).
+    // How long the writer and readers' locks are waited for without any sign of progress from
+    // their holder (default 10 s).
     void setLockTimeoutMs(int ms) { m_lockTimeoutMs = ms; }
+
+    static constexpr int kHeartbeatMs = 200;
+    // Told while this process waits for another's lock on a folder: the time waited so far,
+    // about every half second, and once more with `done` when the wait ends. For the program
+    // to show that it waits; set once at start, before any table is opened.
+    using WaitObserver = std::function<void(const QString& folder, qint64 waitedMs, bool done)>;
+    static void setWaitObserver(WaitObserver observer);
 
 private:
     Status openFile(bool forWriting);
@@ -82,6 +97,9 @@ private:
     void releaseAll();
     Status playBack();
     Status appendEntries(const QByteArray& bytes);
+    bool lockWaiting(off_t at, bool exclusive);
+    bool leftByDeadWriter();
+    void heartbeat();
 
     QString m_folder;
     int m_fd = -1;
@@ -95,6 +113,7 @@ private:
     std::optional<Error> m_commitError;
     qint64 m_size = 0;              // bytes of the journal written in this transaction
     int m_lockTimeoutMs = 10000;
+    std::chrono::steady_clock::time_point m_lastHeartbeat;
     std::set<Table*> m_tables;
 };
 

@@ -162,3 +162,67 @@ TEST_F(JournalTest, ADamagedEntryStopsThePlayBackThere) {
 }
 
 }  // namespace
+
+// A reader meets a writer holding the tables: it waits for as long as the writer works (well
+// past the lock timeout) and says that it waits; it gives up on a writer that stopped. A
+// writer that dies while the reader waits leaves its change undone, never read.
+TEST_F(JournalTest, AReaderWaitsForAWorkingWriterAndGivesUpOnAStalledOne) {
+    struct Case {
+        const char* name;
+        bool works;  // the writer keeps changing rows while it holds the tables
+    } cases[] = {{"working writer", true}, {"stalled writer", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int ready[2];
+        ASSERT_EQ(pipe(ready), 0);
+        const pid_t pid = fork();
+        if (pid == 0) {
+            auto ta = Table::open(folder + "/A.dbf");
+            if (!ta || !(*ta)->begin() || !(*ta)->update(0, {qint64(1), QStringLiteral("w")}) ||
+                !(*ta)->prepareCommit())
+                _exit(3);
+            (void)!write(ready[1], "r", 1);
+            // Three times the reader's timeout, changing a row every 20 ms or doing nothing,
+            // then it dies holding the tables.
+            for (int i = 0; i < 150; ++i) {
+                if (c.works)
+                    (void)(*ta)->update(1, {qint64(2), QStringLiteral("w%1").arg(i)});
+                usleep(20000);
+            }
+            _exit(0);
+        }
+        char ch;
+        ASSERT_EQ(read(ready[0], &ch, 1), 1);
+        qint64 longestWait = 0;
+        bool ended = false;
+        Journal::setWaitObserver([&](const QString&, qint64 waitedMs, bool done) {
+            longestWait = std::max(longestWait, waitedMs);
+            ended = ended || done;
+        });
+        Journal j(folder);
+        j.setLockTimeoutMs(1000);
+        const Status reading = j.lockRead();
+        if (reading) {
+            auto t = Table::open(folder + "/A.dbf", Table::ReadOnly);
+            ASSERT_TRUE(t);
+            const auto row = (*t)->read(0);
+            ASSERT_TRUE(row);
+            EXPECT_EQ(row->at(1).toString().trimmed(), "a1") << "the dead writer's change was read";
+            j.unlockRead();
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        Journal::setWaitObserver({});
+        close(ready[0]);
+        close(ready[1]);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        EXPECT_TRUE(ended);
+        if (c.works) {
+            EXPECT_TRUE(reading) << reading.error().text().toStdString();
+            EXPECT_GE(longestWait, 1000) << "it must wait past its timeout";
+        } else {
+            EXPECT_FALSE(reading) << "a stalled writer must not hold readers for ever";
+            EXPECT_GE(longestWait, 500);
+        }
+    }
+}
