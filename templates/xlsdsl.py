@@ -30,10 +30,12 @@ FIELD_KINDS = {
     "NRCPER": "center", "NRIPER": "center", "PARCDET": "center", "NRP": "center",
 }
 
+# Amounts and areas with thousands separators: a total of a large register is read at a
+# glance ("1,234,567.50", not "1234567.5").
 NUM_FORMATS = {
     "date": "DD.MM.YYYY",
-    "area": "0.0000",
-    "money": "0.00",
+    "area": "#,##0.0000",
+    "money": "#,##0.00",
     "int": "0",
     "nr": "0",
 }
@@ -118,6 +120,7 @@ class Sheet:
             ws.fit_height_to_pages = 0
         if repeat_rows:
             book.print_titles.append((self.index, repeat_rows[0] - 1, repeat_rows[1] - 1))
+        _number_pages_on(ws)
 
     # --- layout -----------------------------------------------------------------------
     def widths(self, chars_by_column):
@@ -229,6 +232,24 @@ class Book:
         if self.print_titles:
             _add_print_titles(wb, self.print_titles)
         wb.save(path)
+
+
+def _number_pages_on(ws):
+    """xlwt always sets the page set-up's "own first page number" flag, so every sheet
+    printed with the workbook starts again at page 1 ("Pagina 1 din 4" on page 3); without
+    it the pages are numbered on over the whole workbook."""
+    settings = ws._Worksheet__print_settings_rec
+
+    def numbered_on():
+        recs = bytearray(settings())
+        # SETUP (0x00A1, 34 bytes) ends the print settings; its flags follow paper, scale,
+        # first page, fit width and fit height.
+        setup = len(recs) - 38
+        assert struct.unpack_from("<HH", recs, setup) == (0x00A1, 34)
+        recs[setup + 4 + 10] &= ~0x80 & 0xFF
+        return bytes(recs)
+
+    ws._Worksheet__print_settings_rec = numbered_on
 
 
 def _add_print_titles(wb, titles):

@@ -129,11 +129,11 @@ TEST_F(PaymentDocuments, PaymentOrderPlaceholders) {
         {"[DATAP]", "09.03.2024"},
         {"[ARENDATOR]", "POPESCU ION"},
         {"[CNP]", "1800101221144"},
-        {"[PLATA]", "1880"},
+        {"[PLATA]", "1880.00"},
         {"[SCOP]", "Arenda aferenta anului 2023, conform contract nr.12/A/01.10.2014"},
         {"[SERIA]", "AR"},
         {"[NUMARA]", "123456"},
-        {"[SUMALITERE]", AmountInWords("1880")},
+        {"[SUMALITERE]", AmountInWords("1880.00")},
     };
     EXPECT_EQ(PaymentOrderPlaceholders(p, c), expected);
 }

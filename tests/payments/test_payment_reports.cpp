@@ -176,7 +176,7 @@ TEST_F(PaymentReports, LeaseScheduleValuesPerUnitAndTheSheetsTaxes) {
 
     const XlrdBook book = readWithXlrd(path);
     ASSERT_TRUE(book.ok) << book.error.toStdString();
-    EXPECT_EQ(book.value("Bord_Plati!A1"), "Arendas : * indiferent *");
+    EXPECT_EQ(book.value("Bord_Plati!A1"), "Arendas : toti arendasii");
     EXPECT_EQ(book.value("Bord_Plati!I5"), "ANUL 2026");
     EXPECT_EQ(column(book, "Bord_Plati", "S", 1, 4), QStringList({"60", "10", "39600", "5.5"}));
     EXPECT_EQ(column(book, "Bord_Plati", "A", 10, 13), QStringList({"1", "2", "3", "4"}));
@@ -241,7 +241,7 @@ TEST_F(PaymentReports, ProduceScheduleHasOneBlockPerProductAndTheUnpaidContracts
     const XlrdBook book = readWithXlrd(path);
     ASSERT_TRUE(book.ok) << book.error.toStdString();
     EXPECT_TRUE(leftMarkers(book).isEmpty()) << leftMarkers(book).join(", ").toStdString();
-    EXPECT_EQ(book.value("Plati!A2"), "pentru anul aferent 2026 - * indiferent *");
+    EXPECT_EQ(book.value("Plati!A2"), "pentru anul aferent 2026 - toti arendasii");
     // GRAU: rows 7-8 and the total in 9; PORUMB's block moved down by one row: 11-16.
     EXPECT_EQ(book.value("Plati!E4"), "GRAU");
     EXPECT_EQ(column(book, "Plati", "A", 7, 8), QStringList({"1", "2"}));

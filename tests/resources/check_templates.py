@@ -144,8 +144,9 @@ EXPECTED = {
         "sheets": ["Curte Conturi"],
         "Curte Conturi": {
             "detail": 8,
-            "cells": merge({"A1": "PRIMARIA", "C1": "#PRIMARIE", "D4": "#PERIOADA",
-                            "G9": "TOTAL"},
+            # The period the list was asked for stands under its title.
+            "cells": merge({"A1": "PRIMARIA", "C1": "#PRIMARIE", "G9": "TOTAL",
+                            "D4": "#PERIOADA"},
                            row(8, "%NRCRT #NUME1 #CNP1 #NRCON / #NRCPER #DATACON #SUPRAFT "
                                   "#VALOARE #TIPPLATA #DBF")),
             "nonempty": ["D3"],
@@ -235,7 +236,7 @@ EXPECTED = {
         "CenArendatori": {
             "detail": 6,
             "cells": merge({"C7": "TOTAL"},
-                           row(6, "%NRCRT #NUME1 #CNP1 #SUPRAFT #VALOARE #DBF")),
+                           row(6, "%NRCRT #NUME1 #CNP1 #SUPRAFT #VALOARE #TIPPLATA #DBF")),
             "present": ["TABEL CENTRALIZATOR"],
             "formulas": {"D7": "SUM(D5:D6)", "E7": "SUM(E5:E6)"},
         },
@@ -571,6 +572,21 @@ def check_sheet(path, book, index, name, layout, formulas, values):
             fail(where, "%s evaluates to %r, expected 0" % (ref, v))
 
 
+def check_grouped_amounts(path, book):
+    """Amounts and areas are read with thousands separators: no cell shows a number with
+    decimals through a format without them ("0.00")."""
+    for index in range(book.nsheets):
+        sheet = book.sheet_by_index(index)
+        for r in range(sheet.nrows):
+            for c in range(sheet.ncols):
+                xf = book.xf_list[sheet.cell_xf_index(r, c)]
+                code = book.format_map[xf.format_key].format_str
+                if re.fullmatch(r"0\.0+", code):
+                    fail(os.path.basename(path), "%s!%s shows %r without thousands separators"
+                         % (sheet.name, cell_ref(r, c), code))
+                    return
+
+
 def check_print_titles(path, book, titles):
     for sheet_name, (first, last) in titles.items():
         index = book.sheet_names().index(sheet_name)
@@ -609,6 +625,7 @@ def main():
             for index, name in enumerate(layout["sheets"]):
                 check_sheet(path, book, index, name, layout.get(name, {}), formulas, values)
             check_print_titles(path, book, layout.get("print_titles", {}))
+            check_grouped_amounts(path, book)
     for f in failures:
         print("FAIL", f)
     print("%d templates checked, %d failures" % (len(EXPECTED), len(failures)))

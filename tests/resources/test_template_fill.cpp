@@ -131,3 +131,23 @@ TEST(TemplateFill, CenBlocTotalsGrowWithTheCopiedRow) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every sheet of every template prints "Pagina n din N" over the whole workbook: numbered on
+// from the sheet before, never from its own page 1.
+TEST(TemplatePages, NumberedOnOverTheWorkbook) {
+    for (const QString& name : templateFiles()) {
+        SCOPED_TRACE(name.toStdString());
+        Workbook book;
+        ASSERT_TRUE(book.open(templatesFolder() + QLatin1Char('/') + name));
+        for (int sheet = 0; sheet < book.sheetCount(); ++sheet) {
+            const PageSetup page = book.pageSetup(sheet);
+            EXPECT_FALSE(page.ownPageNumbers) << book.sheetName(sheet).toStdString();
+            EXPECT_EQ(page.footer, QStringLiteral("Pagina &P din &N"))
+                << book.sheetName(sheet).toStdString();
+        }
+    }
+}
+
+}  // namespace

@@ -10,6 +10,7 @@
 #include "startup/core/appstate.h"
 #include "startup/core/embedded_files.h"
 #include "startup/core/helpers.h"
+#include "startup/core/files.h"
 #include "startup/core/interaction.h"
 
 #include <QFile>
@@ -110,9 +111,7 @@ QString fillDocument(const QByteArray& templateBytes, const QString& templateNam
 }
 
 void open(DocumentResult& r) {
-    r.opened = interaction().openDocument(r.path);
-    if (r.opened)
-        NoteFileShown(r.path);
+    r.opened = ShowDocument(r.path);
 }
 
 }  // namespace
@@ -136,6 +135,14 @@ QString RentPhrase(const QString& tipplata) {
         return QStringLiteral("lei") + kProduce;
     // A unit typed before the six were fixed: print what the contract says.
     return tipplata;
+}
+
+QString RentValueText(double valoare, const QString& tipplata) {
+    const QString unit = tipplata.trimmed();
+    if (unit == QLatin1String("LEI") || unit == QLatin1String("PRET FIX") ||
+        unit == QLatin1String("EURO") || unit == QLatin1String("USD"))
+        return text::formatFixed(valoare, 2);
+    return number(valoare);
 }
 
 QString ContractDuration(const QDate& datacon, const QDate& expira) {
@@ -180,7 +187,7 @@ Placeholders WrittenContractPlaceholders(const Contract& c, const QList<Parcel>&
     add("NUME2", c.nume2);
     add("CNP2", c.cnp2);
     add("SUPRAFT", c.supraft ? number(*c.supraft) : QString());
-    add("VALOARE", number(c.valoare));
+    add("VALOARE", RentValueText(c.valoare, c.tipplata));
     add("TIPPLATA", RentPhrase(c.tipplata));
     add("OBS", c.obs);
     add("FISIER", c.fisier);
@@ -209,6 +216,9 @@ Placeholders WrittenContractPlaceholders(const Contract& c, const QList<Parcel>&
 Placeholders SaleRequestPlaceholders(const Contract& c, const Parcel& p, const QString& price,
                                      const QDate& today) {
     const PersonalCode code = ReadPersonalCode(c.cnp1);
+    // A sum of lei, printed with its two decimals like every other on the documents.
+    const std::optional<double> typed = text::parseNumber(price);
+    const QString lei = typed ? text::formatFixed(*typed, 2) : price.trimmed();
     QString parcel = number(p.parcnr);
     if (!p.parcdet.trimmed().isEmpty())
         parcel += QLatin1Char('/') + p.parcdet;
@@ -238,8 +248,8 @@ Placeholders SaleRequestPlaceholders(const Contract& c, const Parcel& p, const Q
         {QStringLiteral("[VECINE]"), p.vecine},
         {QStringLiteral("[VECINS]"), p.vecins},
         {QStringLiteral("[VECINV]"), p.vecinv},
-        {QStringLiteral("[PRET]"), price},
-        {QStringLiteral("[PRETL]"), AmountInWords(price)}};
+        {QStringLiteral("[PRET]"), lei},
+        {QStringLiteral("[PRETL]"), AmountInWords(lei)}};
 }
 
 QString ContractTemplateName(const QString& tipcon) {

@@ -41,6 +41,10 @@ inline constexpr int kMaxTemplateParcelRows = 80;
 // The six rent units of the contract editor and their phrases; any other stored unit is
 // printed as it is stored.
 QString RentPhrase(const QString& tipplata);
+// The rent's value as the contract prints it before its phrase: a sum of money (LEI,
+// PRET FIX, EURO, USD) with two decimals ("1234.50"), a quantity or a share in its shortest
+// form ("1000", "12.5").
+QString RentValueText(double valoare, const QString& tipplata);
 
 // "5 (cinci) ani" or "23 (douazecisitrei) luni": whole months between the two dates, the
 // days ignored.

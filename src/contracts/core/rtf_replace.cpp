@@ -586,10 +586,7 @@ bool RtfFiller::OpenDocument() {
     const QFileInfo info(m_dest);
     if (m_dest.isEmpty() || !m_dest.contains(u'/') || !info.isFile())
         return false;
-    if (!interaction().openDocument(info.absoluteFilePath()))
-        return false;
-    NoteFileShown(info.absoluteFilePath());
-    return true;
+    return ShowDocument(info.absoluteFilePath());
 }
 
 }  // namespace tolvan

@@ -10,6 +10,7 @@
 #include "reports/core/rowsource.h"
 #include "startup/core/appstate.h"
 #include "startup/core/helpers.h"
+#include "startup/core/files.h"
 #include "startup/core/interaction.h"
 
 #include <QFile>
@@ -19,6 +20,8 @@ namespace tolvan {
 namespace {
 
 QString plain(double v) { return text::formatShortest(v, 2); }
+// A sum of lei on a document: always with its two decimals ("1234.50").
+QString lei(double v) { return text::formatFixed(v, 2); }
 
 DocumentResult logged(dbase::Database& db, DocumentResult r, const QString& action) {
     if (!r.ok())
@@ -32,9 +35,7 @@ DocumentResult logged(dbase::Database& db, DocumentResult r, const QString& acti
 }
 
 void open(DocumentResult& r) {
-    r.opened = interaction().openDocument(r.path);
-    if (r.opened)
-        NoteFileShown(r.path);
+    r.opened = ShowDocument(r.path);
 }
 
 DocumentResult paymentOrder(const Payment& p, const Contract& c, bool show) {
@@ -109,7 +110,7 @@ QString paymentDocumentCaption(const Payment& p) {
 }
 
 Placeholders PaymentOrderPlaceholders(const Payment& p, const Contract& c) {
-    const QString amount = plain(p.plata.value_or(0));
+    const QString amount = lei(p.plata.value_or(0));
     return {{QStringLiteral("[ARENDAS]"), c.nume2},
             {QStringLiteral("[NRP]"), p.nrp},
             {QStringLiteral("[DATAP]"), dateText(p.datap)},
@@ -136,7 +137,7 @@ QList<std::pair<QString, QVariant>> DeliveryNotePlaceholders(const Payment& p, c
             {QStringLiteral("#PRODUS"), p.scop + QStringLiteral(" - ") + p.produs},
             {QStringLiteral("#UM"), p.um},
             {QStringLiteral("#CANT"), plain(p.buc)},
-            {QStringLiteral("#PRETTVA"), plain(p.plata.value_or(0))}};
+            {QStringLiteral("#PRETTVA"), lei(p.plata.value_or(0))}};
 }
 
 DocumentResult PaymentDocument(dbase::Database& db, qint64 idplata, bool show) {

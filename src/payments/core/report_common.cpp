@@ -37,6 +37,10 @@ bool isChosen(const QString& listText) {
     return !listText.trimmed().isEmpty() && listText != kAnyEntry;
 }
 
+QString chosenForHeading(const QString& listText) {
+    return isChosen(listText) ? listText : QStringLiteral("toti arendasii");
+}
+
 dbase::Result<QStringList> ContractNames(dbase::Database& db, const QString& column,
                                          bool leasesOnly) {
     // The column is one of the program's own names, never typed text.

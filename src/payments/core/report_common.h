@@ -42,6 +42,9 @@ inline const QString kAnyEntry = QStringLiteral("* indiferent *");
 
 // True when a list's text chooses something (not empty, not "* indiferent *").
 bool isChosen(const QString& listText);
+// A list's choice as a heading prints it: the text chosen, else "toti arendasii" (the
+// lists choose lessors or lessees; "* indiferent *" is never printed).
+QString chosenForHeading(const QString& listText);
 
 // The distinct non-blank values of a column as the selection lists show them, after
 // "* indiferent *": NUME1 or NUME2 of the contracts (of type "ARENDA" only when asked),

@@ -134,7 +134,7 @@ DocumentResult LeaseScheduleReport(dbase::Database& db, const PaymentSelection& 
     if (!model.OpenTemplate(appState().dataFolder + QStringLiteral("/BordPLC.xls")))
         return DocumentResult::fail(model.errorString());
     const bool filled =
-        model.ReplaceText(QStringLiteral("#NUME2"), s.lessee) &&
+        model.ReplaceText(QStringLiteral("#NUME2"), chosenForHeading(s.lessee)) &&
         model.ReplaceText(QStringLiteral("#ANUL"), yearText(s.year)) &&
         model.ReplaceAmount(QStringLiteral("[BAZAI]"), year.bazaC) &&
         model.ReplaceAmount(QStringLiteral("[IMP]"), year.impozit) &&
@@ -221,7 +221,7 @@ DocumentResult ProduceScheduleReport(dbase::Database& db, int year, const QStrin
         book.Close();
         return DocumentResult::fail(text.isEmpty() ? book.errorString() : text);
     };
-    const QString heading = QStringLiteral("pentru anul aferent %1 - %2").arg(year).arg(lessee);
+    const QString heading = QStringLiteral("pentru anul aferent %1 - %2").arg(year).arg(chosenForHeading(lessee));
     for (int sheet : {1, 2})
         if (!book.SelectSheet(sheet) || !book.ReplaceValue(QStringLiteral("[aferent]"), heading))
             return fail({});

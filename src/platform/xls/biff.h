@@ -10,6 +10,12 @@ namespace tolvan::xls::biff {
 enum RecordId : quint16 {
     kFormula = 0x0006,
     kEof = 0x000A,
+    kFooter = 0x0015,
+    kLeftMargin = 0x0026,
+    kRightMargin = 0x0027,
+    kFont = 0x0031,
+    kWsBool = 0x0081,
+    kSetup = 0x00A1,
     kNote = 0x001C,
     kDateMode = 0x0022,
     kExternSheet = 0x0017,

@@ -19,6 +19,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 namespace tolvan::xls {
@@ -48,6 +49,29 @@ struct CellRange {
     int lastRow = -1;
     int lastColumn = -1;
     bool empty() const { return lastRow < firstRow || lastColumn < firstColumn; }
+};
+
+// What a cell's format shows: its number format code ("0.00", "#,##0.00", "DD.MM.YYYY",
+// "General") and its font.
+struct CellStyle {
+    QString numberFormat = QStringLiteral("General");
+    int fontHeight = 200;  // twips (1/20 point)
+    bool bold = false;
+};
+
+// How a sheet prints. A sheet without page set-up records reads as these defaults.
+struct PageSetup {
+    int paperSize = 9;         // 9 A4, 8 A3
+    bool landscape = false;
+    bool fitToPages = false;   // scaled to fitWidth x fitHeight pages (0: as many as needed)
+    int fitWidth = 1;
+    int fitHeight = 1;
+    int scale = 100;           // percent, used when not fitting
+    bool ownPageNumbers = false;  // numbered from firstPage, not on from the sheet before
+    int firstPage = 1;
+    double leftMargin = 0.75;  // inches
+    double rightMargin = 0.75;
+    QString footer;            // "&P" page, "&N" pages
 };
 
 class Workbook {
@@ -128,6 +152,18 @@ public:
 
     // Row height in twips (1/20 point).
     int rowHeight(int sheet, int row) const;
+
+    CellStyle cellStyle(int sheet, int row, int column) const;
+    // Every cell format's number format code is given to `change`; an answer that differs
+    // becomes the format's code (a built-in code takes its built-in number, a custom one is
+    // rewritten, another format of that code is shared). Codes nothing can carry (a
+    // built-in format changed into a code the workbook lacks) stay. Returns the number of
+    // cell formats changed.
+    int changeNumberFormats(const std::function<QString(const QString&)>& change);
+
+    PageSetup pageSetup(int sheet) const;
+    // Writes the sheet's page set-up records, adding those it lacks.
+    bool setPageSetup(int sheet, const PageSetup& setup);
 
     // Formulas whose tokens this engine did not understand; they were kept unchanged by
     // structural edits. One line per formula: "Sheet!A1: reason".

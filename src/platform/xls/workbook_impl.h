@@ -197,7 +197,15 @@ struct Workbook::Impl {
     QHash<QString, int> plainSst;
     bool sstIndexed = false;
     std::vector<quint16> xfFormat;
+    std::vector<quint16> xfFont;
+    std::vector<int> xfRecords;      // globals index of each XF, in order
     QHash<int, QString> formats;
+    QHash<int, int> formatRecords;   // format number -> globals index of its FORMAT
+    struct Font {
+        quint16 height = 200;
+        bool bold = false;
+    };
+    std::vector<Font> fonts;
     SheetOfIxti ixtiSheet;
     std::vector<int> nameRecords;  // globals index of each NAME, in order
     std::vector<Sheet> sheets;

@@ -193,8 +193,15 @@ bool Workbook::Impl::parseGlobals(const std::vector<Rec>& recs)
                 date1904 = u16(d, 0) == 1;
             break;
         case kXf:
-            if (d.size() >= 4)
+            if (d.size() >= 4) {
                 xfFormat.push_back(u16(d, 2));
+                xfFont.push_back(u16(d, 0));
+                xfRecords.push_back(int(globals.size()));
+            }
+            break;
+        case kFont:
+            if (d.size() >= 8)
+                fonts.push_back({u16(d, 0), u16(d, 6) >= 700});
             break;
         case kFormat:
             if (d.size() >= 5) {
@@ -204,6 +211,7 @@ bool Workbook::Impl::parseGlobals(const std::vector<Rec>& recs)
                 for (int k = 0; k < cch && 5 + (k + 1) * (wide ? 2 : 1) <= d.size(); ++k)
                     code += wide ? QChar(u16(d, 5 + 2 * k)) : QChar(quint8(d[5 + k]));
                 formats.insert(u16(d, 0), code);
+                formatRecords.insert(u16(d, 0), int(globals.size()));
             }
             break;
         case kSupBook:

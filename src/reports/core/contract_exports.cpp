@@ -2,6 +2,8 @@
 
 #include "platform/text/collation.h"
 #include "reports/core/model_filler.h"
+#include "reports/core/report_output.h"
+#include "reports/core/unit_totals.h"
 #include "startup/core/appstate.h"
 #include "startup/core/embedded_files.h"
 #include "startup/core/helpers.h"
@@ -247,8 +249,9 @@ DocumentResult ContractListReport(const QList<Contract>& contractsAsShown, const
         return DocumentResult::fail(model.errorString());
     model.ReplaceText(QStringLiteral("#PRIMARIE"), unitName);
     model.ReplaceText(QStringLiteral("#PERIOADA"), QStringLiteral(" "));
-    model.ReplaceText(QStringLiteral("#TIPCON"), typeText);
-    if (!model.FillRows(ContractRows(contractsAsShown))) {
+    const MemoryRows rows = ContractRows(contractsAsShown);
+    model.ReplaceText(QStringLiteral("#TIPCON"), ContractTypesHeading(typeText, rows));
+    if (!FillRowsWithUnitTotals(model, rows)) {
         const QString e = model.errorString();
         model.Close();
         return DocumentResult::fail(e);

@@ -3,6 +3,7 @@
 #include "contracts/core/records.h"
 #include "platform/text/numbers.h"
 #include "reports/core/detailrow.h"
+#include "reports/core/unit_totals.h"
 #include "startup/core/interaction.h"
 #include "startup/core/settings.h"
 
@@ -98,7 +99,7 @@ DocumentResult ApiaReport(dbase::Database& db, const ApiaChoice& choice, const Q
     QString sql = QStringLiteral(
         "SELECT A.SUPRAF, A.APARCNR, A.ACULTNR, A.BLOCF, B.SUPRAFT, B.EXPIRA, B.NUME1, "
         "B.TIPCON, B.NRINREG, B.NRIPER, B.DATAINREG, B.IDCON FROM Parcele A JOIN Contract B "
-        "ON A.IDCON = B.IDCON WHERE B.EXPIRA > ?");
+        "ON A.IDCON = B.IDCON WHERE B.EXPIRA > ? AND B.TIPCON = 'ARENDA'");
     QVariantList params{today};
     if (!choice.lessee.isEmpty()) {
         sql += QStringLiteral(" AND B.NUME2 = ?");
@@ -130,7 +131,15 @@ DocumentResult ApiaReport(dbase::Database& db, const ApiaChoice& choice, const Q
     const int sheet = filler.activeSheet();
     const QList<int> marked = fill::detailRows(book, sheet);
     const int first = marked.last();
-    const int totalColumn = fill::detailMarkerColumn(book, sheet, first);
+    const int marker = fill::detailMarkerColumn(book, sheet, first);
+    // By A.P.I.A. parcel the table gains a column for the parcel's total, a copy of the
+    // parcel area's column (its heading, boxes and format) put in before "#DBF".
+    int totalColumn = -1;
+    if (choice.byApiaParcel && marker >= 1) {
+        if (!book.insertColumnCopies(sheet, marker - 1, marker - 1, marker, 1))
+            return failAndClose(filler, book.errorString());
+        totalColumn = marker;
+    }
     if (!filler.FillRows(*rows))
         return failAndClose(filler);
 
@@ -144,19 +153,30 @@ DocumentResult ApiaReport(dbase::Database& db, const ApiaChoice& choice, const Q
             for (int c = 1; c <= 6; ++c) book.clearCell(sheet, first + i, c);
         }
     }
-    if (choice.byApiaParcel && totalColumn >= 0) {
-        // The area of each A.P.I.A. parcel number on the last row of its run.
+    if (totalColumn >= 0) {
+        // The area of each A.P.I.A. parcel number on the last row of its run; the column's
+        // number under its heading; its total the sum of the parcels' totals.
         if (first >= 2)
             book.setText(sheet, first - 2, totalColumn,
                          QStringLiteral("Total parcela\nA.P.I.A. (ha)"));
-        double sum = 0;
+        if (first >= 1 && book.cell(sheet, first - 1, totalColumn - 1).type ==
+                              xls::CellValue::Type::Number)
+            book.setNumber(sheet, first - 1, totalColumn,
+                           book.cell(sheet, first - 1, totalColumn - 1).number + 1);
+        double sum = 0, all = 0;
         for (int i = 0; i < count; ++i) {
             sum += round4(rows->value(i, 0).toDouble());
             if (i + 1 == count || rows->value(i + 1, 1) != rows->value(i, 1)) {
                 book.setAmount(sheet, first + i, totalColumn, round4(sum));
+                all += round4(sum);
                 sum = 0;
+            } else {
+                book.clearCell(sheet, first + i, totalColumn);
             }
         }
+        const int totalRow = first + count;
+        if (book.cell(sheet, totalRow, totalColumn).isFormula)
+            book.setAmount(sheet, totalRow, totalColumn, round4(all));
     }
     return FinishModel(filler, out);
 }
@@ -170,21 +190,26 @@ DocumentResult LessorSummaryReport(dbase::Database& db, const QDate& today, cons
     ModelFiller filler;
     if (QString e = OpenReportModel(filler, copy.path); !e.isEmpty())
         return DocumentResult::fail(e);
+    // Values of different payment units are never added together: one row per lessor and
+    // unit, and one total per unit.
     auto rows = db.query(
-        QStringLiteral("SELECT NUME1, CNP1, SUM(SUPRAFT) AS SUPRAFT, SUM(VALOARE) AS VALOARE "
-                       "FROM Contract WHERE DATACON <= ? AND EXPIRA >= ? GROUP BY NUME1, CNP1 "
-                       "ORDER BY NUME1 COLLATE RO, CNP1"),
+        QStringLiteral("SELECT NUME1, CNP1, TRIM(TIPPLATA) AS TIPPLATA, SUM(SUPRAFT) AS SUPRAFT, "
+                       "SUM(VALOARE) AS VALOARE FROM Contract WHERE DATACON <= ? AND "
+                       "EXPIRA >= ? GROUP BY NUME1, CNP1, TRIM(TIPPLATA) "
+                       "ORDER BY NUME1 COLLATE RO, CNP1, TRIM(TIPPLATA)"),
         {today, today});
     if (!rows)
         return failAndClose(filler, rows.error().text());
     MemoryRows summary({{"NUME1", Kind::Text},
                         {"CNP1", Kind::Text},
+                        {"TIPPLATA", Kind::Text},
                         {"SUPRAFT", Kind::Number},
                         {"VALOARE", Kind::Number}});
     for (int i = 0; i < rows->rowCount(); ++i)
         summary.addRow({rows->value(i, 0).toString(), rows->value(i, 1).toString(),
-                        round4(rows->value(i, 2).toDouble()), round4(rows->value(i, 3).toDouble())});
-    if (!filler.FillRows(summary))
+                        rows->value(i, 2).toString(), round4(rows->value(i, 3).toDouble()),
+                        round4(rows->value(i, 4).toDouble())});
+    if (!FillRowsWithUnitTotals(filler, summary))
         return failAndClose(filler);
     return FinishModel(filler, out);
 }

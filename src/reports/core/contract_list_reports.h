@@ -38,16 +38,16 @@ QString ApiaRangeError();
 bool ReadApiaDetailsSetting();
 bool WriteApiaDetailsSetting(bool details);
 
-// Parcels of the contracts in force after `today`, by registration or by A.P.I.A. parcel
-// number. Without details on every parcel, a contract's type, numbers, date and lessor
-// show on its first row only. By A.P.I.A. parcel, the last row of each parcel number also
-// holds the area of that number in the column after the parcel areas. A reversed number
-// range is refused with ApiaRangeError().
+// Parcels of the lease contracts ("ARENDA") in force after `today`, by registration or by
+// A.P.I.A. parcel number. Without details on every parcel, a contract's type, numbers, date
+// and lessor show on its first row only. By A.P.I.A. parcel, the table gains a column after
+// the parcel areas whose last row of each parcel number holds the area of that number. A
+// reversed number range is refused with ApiaRangeError().
 DocumentResult ApiaReport(dbase::Database& db, const ApiaChoice& choice, const QDate& today,
                           const QString& out = {});
 
-// Contracts in force at `today` (any type), one row per lessor name and code, with their
-// area and value added up whatever the payment unit.
+// Contracts in force at `today` (any type), one row per lessor name, code and payment unit,
+// with their area and value added up; the values' total is given per unit.
 DocumentResult LessorSummaryReport(dbase::Database& db, const QDate& today,
                                    const QString& out = {});
 

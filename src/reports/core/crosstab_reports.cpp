@@ -43,9 +43,10 @@ DocumentResult failAndClose(WorkbookFiller& filler, const QString& fallback = {}
                                             : e);
 }
 
-// The text of an "any" choice as the dialogs show it.
-QString choiceText(const QString& value) {
-    return value.isEmpty() ? QStringLiteral("* indiferent *") : value;
+// A heading's text for a choice; "any" is said in words, never as the list's
+// "* indiferent *".
+QString choiceText(const QString& value, const QString& any) {
+    return value.isEmpty() ? any : value;
 }
 
 }  // namespace
@@ -252,8 +253,8 @@ DocumentResult BlockScheduleReport(dbase::Database& db, const BlockScheduleChoic
     xls::Workbook& book = filler.XCell();
     const int sheet = filler.activeSheet();
     book.setText(sheet, 0, 0, unit.name);
-    book.setText(sheet, 2, 2, choiceText(choice.locality));
-    book.setText(sheet, 3, 2, choiceText(choice.lessee));
+    book.setText(sheet, 2, 2, choiceText(choice.locality, QStringLiteral("toate localitatile")));
+    book.setText(sheet, 3, 2, choiceText(choice.lessee, QStringLiteral("toti arendasii")));
 
     // Columns M and N hold two blocks; more blocks get copies of N, put after it so that
     // N's total does not grow over them.
@@ -272,6 +273,12 @@ DocumentResult BlockScheduleReport(dbase::Database& db, const BlockScheduleChoic
         return failAndClose(filler, book.errorString());
 
 
+    // With a locality chosen, a contract's leased area is that of its parcels there (the
+    // sum of its blocks), not the whole contract's.
+    QHash<qint64, double> localArea;
+    if (!choice.locality.isEmpty())
+        for (int i = 0; i < d->rowCount(); ++i)
+            localArea[d->value(i, 0).toLongLong()] += round4(d->value(i, 11).toDouble());
     int r = kFirstData - 1;
     qint64 previous = -1;
     bool first = true;
@@ -291,7 +298,9 @@ DocumentResult BlockScheduleReport(dbase::Database& db, const BlockScheduleChoic
             book.setText(sheet, r, 9, d->value(i, 7).toString());
             if (const QDate di = d->value(i, 8).toDate(); di.isValid())
                 book.setDate(sheet, r, 10, di);
-            book.setAmount(sheet, r, 11, d->value(i, 9).toDouble());
+            book.setAmount(sheet, r, 11,
+                           choice.locality.isEmpty() ? d->value(i, 9).toDouble()
+                                                     : round4(localArea.value(idcon)));
             previous = idcon;
         }
         book.setAmount(sheet, r, kFirstBlock + blockColumn(d->value(i, 10)),

@@ -34,8 +34,10 @@ struct BlockScheduleChoice {
     QDate date;        // contracts in force at this date
 };
 // Contracts in force at the chosen date, one row each, with their area in a column per
-// physical block (more than kMaxBlockColumns blocks are refused with a message). A1 is the
-// unit's name; C3 and C4 the locality and lessee chosen.
+// physical block (more than kMaxBlockColumns blocks are refused with a message) and their
+// leased area: the contract's, or with a locality chosen that of its parcels there, so the
+// blocks add up to it. A1 is the unit's name; C3 and C4 the locality and lessee chosen
+// ("toate localitatile", "toti arendasii" without a choice).
 DocumentResult BlockScheduleReport(dbase::Database& db, const BlockScheduleChoice& choice,
                                    const ReportUnit& unit, const QString& out = {});
 

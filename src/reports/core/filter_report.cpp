@@ -1,6 +1,7 @@
 #include "reports/core/filter_report.h"
 
 #include "platform/text/numbers.h"
+#include "reports/core/unit_totals.h"
 #include "startup/core/appstate.h"
 #include "startup/core/embedded_files.h"
 #include "startup/core/files.h"
@@ -17,8 +18,6 @@ namespace tolvan {
 namespace {
 
 using Kind = FilterColumn::Kind;
-
-const QString kAnyType = QStringLiteral(" * indiferent *");
 
 QString alias(const FilterColumn& c) {
     return (c.parcel ? QStringLiteral("P.") : QStringLiteral("C.")) + c.column;
@@ -178,7 +177,7 @@ DocumentResult FilterReport(dbase::Database& db, FilterBase base, int model,
     const FilterStatement s = BuildFilterStatement(base, conditions);
     if (!s.error.isEmpty())
         return DocumentResult::fail(s.error);
-    QString typeText = kAnyType;
+    QString typeText;
     for (const FilterCondition& c : conditions)
         if (c.column.compare(QLatin1String("TIPCON"), Qt::CaseInsensitive) == 0)
             typeText = c.from.toString();
@@ -195,8 +194,8 @@ DocumentResult FilterReport(dbase::Database& db, FilterBase base, int model,
         return DocumentResult::fail(rows.error().text());
     }
     filler.ReplaceText(QStringLiteral("#PRIMARIE"), unit.name);
-    filler.ReplaceText(QStringLiteral("#TIPCON"), typeText);
-    if (!filler.FillRows(*rows)) {
+    filler.ReplaceText(QStringLiteral("#TIPCON"), ContractTypesHeading(typeText, *rows));
+    if (!FillRowsWithUnitTotals(filler, *rows)) {
         const QString e = filler.errorString();
         filler.Close();
         return DocumentResult::fail(e);

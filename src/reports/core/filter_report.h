@@ -69,7 +69,7 @@ QString FilterModelName(FilterBase base, int model);
 QString FilterModelPath(FilterBase base, int model);
 
 // "Dupa Modelul n": the list filled into model n. "#PRIMARIE" becomes the unit's name and
-// "#TIPCON" the chosen type (" * indiferent *" without one). `out` as for FinishModel.
+// "#TIPCON" the chosen type (without one, the types listed). `out` as for FinishModel.
 DocumentResult FilterReport(dbase::Database& db, FilterBase base, int model,
                             const QList<FilterCondition>& conditions, const ReportUnit& unit,
                             const QString& out = {});

@@ -112,6 +112,24 @@ DocumentResult FinishExport(ExportFiller& filler, bool show) {
     return r;
 }
 
+QString ContractTypesHeading(const QString& chosen, const RowSource& rows) {
+    const QString type = chosen.trimmed();
+    if (!type.isEmpty() && type != QLatin1String("* indiferent *"))
+        return type;
+    int field = -1;
+    for (int c = 0; c < rows.columnCount() && field < 0; ++c)
+        if (rows.columnName(c).compare(QLatin1String("TIPCON"), Qt::CaseInsensitive) == 0)
+            field = c;
+    QStringList types;
+    for (int i = 0; field >= 0 && i < rows.rowCount(); ++i) {
+        const QString t = rows.value(i, field).toString().trimmed();
+        if (!t.isEmpty() && !types.contains(t))
+            types << t;
+    }
+    types.sort();
+    return types.isEmpty() ? QStringLiteral("TOATE TIPURILE") : types.join(QStringLiteral(", "));
+}
+
 void KeepWindowsAlive() {
     fill::processPendingEvents();
 }

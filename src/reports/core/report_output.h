@@ -43,6 +43,11 @@ DocumentResult FinishModel(ModelFiller& filler, const QString& out);
 // The export filler's OutputFile was chosen at opening (`out` or a numbered "XLSTmp").
 DocumentResult FinishExport(ExportFiller& filler, bool show);
 
+// The contract type a list's heading prints: the type chosen, or without one (blank or
+// "* indiferent *", a window's choice rather than something to print) the types the list
+// holds, "ARENDA, COMODAT"; "TOATE TIPURILE" for an empty list.
+QString ContractTypesHeading(const QString& chosen, const RowSource& rows);
+
 // Lets the window repaint between steps of a long report.
 void KeepWindowsAlive();
 

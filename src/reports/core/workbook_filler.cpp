@@ -1,5 +1,6 @@
 #include "reports/core/workbook_filler.h"
 
+#include "reports/core/readable_layout.h"
 #include "startup/core/files.h"
 #include "startup/core/interaction.h"
 
@@ -108,6 +109,7 @@ bool WorkbookFiller::saveNew(const QString& path) {
         m_error = QStringLiteral("Fisierul %1 exista deja.").arg(path);
         return false;
     }
+    MakeReadable(m_book);
     if (!m_book.save(path))
         return failed();
     m_outputFile = path;
@@ -118,8 +120,7 @@ bool WorkbookFiller::saveNew(const QString& path) {
 bool WorkbookFiller::showOutput() {
     // The report is saved either way; when no program opens it, the interaction has already
     // named the file in full for the user, so a second message would only repeat it.
-    if (interaction().openDocument(m_outputFile))
-        NoteFileShown(m_outputFile);
+    ShowDocument(m_outputFile);
     return true;
 }
 

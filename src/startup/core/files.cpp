@@ -1,6 +1,7 @@
 #include "startup/core/files.h"
 
 #include "startup/core/appstate.h"
+#include "startup/core/interaction.h"
 #include "startup/core/kept_work.h"
 
 #include <QDir>
@@ -89,6 +90,12 @@ void NoteFileShown(const QString& path) {
     const QString file = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
     const QMutexLocker lock(&shownFilesMutex);
     shownFiles().insert(file);
+}
+
+bool ShowDocument(const QString& path) {
+    const bool opened = interaction().openDocument(path);
+    NoteFileShown(path);
+    return opened;
 }
 
 QString FreeNumberedFileName(const QString& name, const QString& extension) {

@@ -28,6 +28,10 @@ QString FreeNumberedPath(const QString& base, const QString& extension, int coun
 // once the document has loaded, seconds later, and other programs write none, so a report
 // made right after another must not take the name of the one just shown.
 void NoteFileShown(const QString& path);
+// Hands a document to the user's program (the interaction names the file in full when none
+// opens it) and remembers it with NoteFileShown either way: a file the user could not see
+// is opened by hand later, so this run must not write over it. True when it was opened.
+bool ShowDocument(const QString& path);
 
 // Copies source to destination (replacing it) and erases the source; works across file
 // systems. False when anything fails; the source is then kept and no partial destination

@@ -1,12 +1,12 @@
 #include "startup/windows/widget_interaction.h"
 
+#include "platform/shell/desktop_opener.h"
 #include "platform/widgets/windowhelpers.h"
 #include "startup/windows/login_dialog.h"
 #include "startup/windows/message_dialog.h"
 #include "startup/windows/progress_window.h"
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -170,15 +170,18 @@ bool WidgetInteraction::openDocument(const QString& path) {
     const QString full = QFileInfo(path).absoluteFilePath();
     if (m_documentHandler)
         m_documentHandler(full);
-    const QUrl url = QUrl::fromLocalFile(full);
-    if (m_opener ? m_opener(url) : QDesktopServices::openUrl(url))
-        return true;
-    // No program took the file (none installed for its type, no launcher): name it in full so
-    // the user can open it by hand.
-    message(QStringLiteral("Deschidere document"),
-            QStringLiteral("Nu s-a gasit un program care sa deschida documentul:\r") + full,
-            ButtonOk, KindWarning);
-    return false;
+    // No program took the file (no opener, none installed for its type, the opener failed):
+    // name it in full so the user can open it by hand.
+    auto notOpened = [this, full] {
+        message(QStringLiteral("Deschidere document"),
+                QStringLiteral("Nu s-a gasit un program care sa deschida documentul:\r") + full,
+                ButtonOk, KindWarning);
+    };
+    const bool opened = m_opener ? m_opener(QUrl::fromLocalFile(full))
+                                 : shell::OpenWithDesktop(full, notOpened);
+    if (!opened)
+        notOpened();
+    return opened;
 }
 
 void WidgetInteraction::beep() { QApplication::beep(); }

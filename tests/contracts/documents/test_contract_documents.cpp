@@ -84,6 +84,20 @@ TEST(RentPhrase, SixUnitsAndAnUnknownOne) {
     EXPECT_EQ(RentPhrase("TONE"), "TONE");
 }
 
+TEST(RentValueText, MoneyWithTwoDecimalsQuantitiesShortest) {
+    const struct {
+        double value;
+        const char* unit;
+        const char* text;
+    } cases[] = {
+        {1234.5, "LEI", "1234.50"},  {600, "PRET FIX", "600.00"}, {150.25, "EURO", "150.25"},
+        {99, "USD", "99.00"},        {1000, "KG/HA", "1000"},     {12.5, "PROCENT", "12.5"},
+        {0.1234, "TONE", "0.1234"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(RentValueText(c.value, c.unit), c.text) << c.unit;
+}
+
 Contract sampleContract() {
     Contract c;
     c.idcon = 17;
@@ -213,7 +227,10 @@ TEST(SaleRequestPlaceholders, ParcelPriceAndTownHall) {
     EXPECT_EQ(valueOf(list, "[NRPARC]"), "5/2");
     EXPECT_EQ(valueOf(list, "[DATAN]"), "12.03.1985");
     EXPECT_EQ(valueOf(list, "[DATAC]"), "16.12.2026");
+    EXPECT_EQ(valueOf(list, "[PRET]"), "25000.00");
     EXPECT_EQ(valueOf(list, "[PRETL]"), "douazecisicincimii lei si zero bani");
+    EXPECT_EQ(valueOf(SaleRequestPlaceholders(sampleContract(), p, "1234.5", {}), "[PRET]"),
+              "1234.50");
     Parcel blankDetail = p;
     blankDetail.parcdet = "  ";
     EXPECT_EQ(valueOf(SaleRequestPlaceholders(sampleContract(), blankDetail, "1", {}), "[NRPARC]"),
@@ -470,7 +487,7 @@ TEST_F(Documents, OfficeSuiteReadsTheWrittenContract) {
     EXPECT_FALSE(text.contains("4. "));
     EXPECT_TRUE(text.contains("pe o durata de 5 (cinci) ani, incepand cu data de 01.03.2015"));
     EXPECT_TRUE(text.contains(QString::fromUtf8(
-        "1000 lei/ha sau in produse \u00een echivalentul acestei sume la pretul pietei")));
+        "1000.00 lei/ha sau in produse \u00een echivalentul acestei sume la pretul pietei")));
     EXPECT_TRUE(inOrder(text, {"SC AGROSERV SRL", lessor}));
 }
 

@@ -87,6 +87,9 @@ TEST_F(CrossTabs, TooManyColumnsRefused) {
 
 TEST_F(CrossTabs, BlockScheduleColumnsFollowTheBlocks) {
     putRegister();
+    // POPESCU ION's contract 5 (3.75 ha, all in SATU MARE) gains a parcel in CAREI: by
+    // locality its leased area is what it holds there, so the blocks add up to it.
+    put(test::reportParcel(12, 1, "2", 13, 101, 0.5, "Teren arabil", "CAREI", 510));
     struct Case {
         const char* name;
         BlockScheduleChoice choice;
@@ -101,15 +104,16 @@ TEST_F(CrossTabs, BlockScheduleColumnsFollowTheBlocks) {
          {"101", "102", "103", "104"},
          {{"1", "BARBU GEO", "1600606123456", "0.9", "", "", "", "0.9"},
           {"2", "POPESCU ION", "1700707123456", "1.5", "", "", "1.5", ""},
-          {"3", "POPESCU ION", "1800101123456", "3.75", "2.25", "1.5", "", ""},
+          {"3", "POPESCU ION", "1800101123456", "3.75", "2.75", "1.5", "", ""},
           {"4", "ANTON MARIA", "2750505123456", "2", "2", "", "", ""}},
-         "* indiferent *", "* indiferent *"},
+         "toate localitatile", "toti arendasii"},
         {"two blocks in one locality",
          {{}, "CAREI", {}, day},
          {"101", "104"},
          {{"1", "BARBU GEO", "1600606123456", "0.9", "", "0.9"},
-          {"2", "ANTON MARIA", "2750505123456", "2", "2", ""}},
-         "CAREI", "* indiferent *"},
+          {"2", "POPESCU ION", "1800101123456", "0.5", "0.5", ""},
+          {"3", "ANTON MARIA", "2750505123456", "2", "2", ""}},
+         "CAREI", "toti arendasii"},
         {"one block: column N stays empty",
          {"FERMA SA", "SATU MARE", "ARENDA", day},
          {"103", ""},
@@ -119,7 +123,7 @@ TEST_F(CrossTabs, BlockScheduleColumnsFollowTheBlocks) {
          {{}, {}, {}, QDate(2030, 1, 1)},
          {"", ""},
          {{"", "", "", "", "", ""}},
-         "* indiferent *", "* indiferent *"},
+         "toate localitatile", "toti arendasii"},
     };
     int n = 0;
     for (const Case& c : cases) {

@@ -4,6 +4,7 @@
 
 #include "report_register.h"
 
+#include "platform/xls/workbook.h"
 #include "reports/core/filter_report.h"
 #include "reports/fill_tools.h"
 #include "startup/core/appstate.h"
@@ -162,7 +163,8 @@ TEST_F(FilterReports, EveryModelFills) {
                   QString::number(c.records));
         if (c.base == FilterBase::Contracts) {
             EXPECT_EQ(book.value(s + "A1"), "COMUNA DOROLT");
-            EXPECT_EQ(book.value(s + "L3"), "CONTRACTE DE  * indiferent *");
+            // No type chosen: the types listed, never the list's "* indiferent *".
+            EXPECT_EQ(book.value(s + "L3"), "CONTRACTE DE ARENDA, CONCESIUNE");
             // By lessor: ANTON MARIA first, contract 7/A.
             EXPECT_EQ(book.value(s + "K7"), "ANTON MARIA");
             EXPECT_EQ(book.value(s + "B7"), "7");
@@ -178,6 +180,50 @@ TEST_F(FilterReports, ChosenTypeInTheHeading) {
         FilterReport(*db, FilterBase::Contracts, 1, {{"TIPCON", "ARENDA"}}, unit, out("a.xls"));
     ASSERT_TRUE(r.ok()) << r.error.toStdString();
     EXPECT_EQ(readWithXlrd(out("a.xls")).value("Raport!L3"), "CONTRACTE DE ARENDA");
+}
+
+// Lei, kilograms per hectare and euro are never added together: one total per unit under
+// the values, each with its unit; a list of one unit keeps its sum, the unit beside it.
+TEST_F(FilterReports, ValuesTotalledPerUnit) {
+    struct Case {
+        const char* name;
+        QList<FilterCondition> conditions;
+        QList<std::pair<double, QString>> totals;  // from the totals row down
+    };
+    const QList<Case> cases = {
+        {"every unit", {}, {{2000, "EURO"}, {800, "KG/HA"}, {1900, "LEI"}}},
+        {"one unit", {{"TIPPLATA", "LEI"}}, {{1900, "LEI"}}},
+        {"nothing listed", {{"NRCON", 100, 200}}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = out(QString("u%1.xls").arg(c.totals.size()));
+        const DocumentResult r = FilterReport(*db, FilterBase::Contracts, 1, c.conditions, unit, file);
+        ASSERT_TRUE(r.ok()) << r.error.toStdString();
+        xls::Workbook book;
+        ASSERT_TRUE(book.open(file));
+        int totalRow = 6;  // 0-based; the first record's row
+        while (book.cell(0, totalRow, 0).type == xls::CellValue::Type::Number)
+            ++totalRow;
+        EXPECT_EQ(book.cell(0, totalRow, 16).text, "TOTAL");
+        const int value = 22, unitColumn = 23;  // W, X
+        if (c.totals.size() == 1) {
+            EXPECT_TRUE(book.cell(0, totalRow, value).isFormula);
+            EXPECT_EQ(book.cell(0, totalRow, unitColumn).text, c.totals[0].second);
+        }
+        if (c.totals.size() > 1) {
+            for (int k = 0; k < c.totals.size(); ++k) {
+                EXPECT_DOUBLE_EQ(book.cell(0, totalRow + k, value).number, c.totals[k].first) << k;
+                EXPECT_EQ(book.cell(0, totalRow + k, unitColumn).text, c.totals[k].second) << k;
+                // The area's sum stays once, on the first totals row.
+                EXPECT_EQ(book.cell(0, totalRow + k, 21).isFormula, k == 0) << k;
+            }
+            EXPECT_TRUE(book.cell(0, totalRow + int(c.totals.size()), value).isEmpty());
+        }
+        if (c.totals.isEmpty()) {
+            EXPECT_TRUE(book.cell(0, totalRow, unitColumn).isEmpty());
+        }
+    }
 }
 
 // A user moves the model's columns in the spreadsheet program and saves it as .xls: the

@@ -56,6 +56,19 @@ TEST_F(ListReports, AuditListsLeasesInForceDuringThePeriod) {
         EXPECT_EQ(column(book, "Curte Conturi!B", 8, 9), c.names);
         EXPECT_EQ(column(book, "Curte Conturi!C", 8, 9), c.cnps);
         EXPECT_EQ(book.value("Curte Conturi!G10"), "TOTAL");
+        EXPECT_EQ(book.value("Curte Conturi!D4"),
+                  "care expira in perioada " + c.from.toString("dd.MM.yyyy") + " - " +
+                      c.to.toString("dd.MM.yyyy"));
+    }
+    // A model deployed before it had "#PERIOADA": the period still stands under the title.
+    {
+        xls::Workbook old;
+        ASSERT_TRUE(old.open(dataFolder() + "/Lista.xls"));
+        ASSERT_TRUE(old.clearCell(0, 3, 3));
+        ASSERT_TRUE(old.save(dataFolder() + "/Lista.xls"));
+        ASSERT_TRUE(AuditReport(*db, {2015, 1, 1}, {2015, 12, 31}, unit, out("old.xls")).ok());
+        EXPECT_EQ(readWithXlrd(out("old.xls")).value("Curte Conturi!D4"),
+                  "care expira in perioada 01.01.2015 - 31.12.2015");
     }
     // A copy of the template from before the heading had its marker: the period still goes
     // under the heading.
@@ -94,24 +107,25 @@ TEST_F(ListReports, ApiaTableDetailsAndOrder) {
     agro.onlyNumbers = true;
     agro.numberFrom = 5;
     agro.numberTo = 7;
+    // Lease contracts only, as the table's title says: the concession of BARBU GEO (0.9 ha)
+    // is not listed.
     const QList<Case> cases = {
         {"details on the first row of each contract", firstOnly,
-         {"0.9", "0.4", "0.6", "0.5", "2", "1.5", "0.25", "1.25", "0.75"},
-         {"CONCESIUNE", "ARENDA", "", "", "ARENDA", "", "", "ARENDA", ""},
-         {"BARBU GEO", "POPESCU ION", "", "", "POPESCU ION", "", "", "ANTON MARIA", ""},
+         {"0.4", "0.6", "0.5", "2", "1.5", "0.25", "1.25", "0.75"},
+         {"ARENDA", "", "", "ARENDA", "", "", "ARENDA", ""},
+         {"POPESCU ION", "", "", "POPESCU ION", "", "", "ANTON MARIA", ""},
          {}},
         {"details on every parcel", everyRow,
-         {"0.9", "0.4", "0.6", "0.5", "2", "1.5", "0.25", "1.25", "0.75"},
-         {"CONCESIUNE", "ARENDA", "ARENDA", "ARENDA", "ARENDA", "ARENDA", "ARENDA", "ARENDA",
-          "ARENDA"},
-         {"BARBU GEO", "POPESCU ION", "POPESCU ION", "POPESCU ION", "POPESCU ION",
-          "POPESCU ION", "POPESCU ION", "ANTON MARIA", "ANTON MARIA"},
+         {"0.4", "0.6", "0.5", "2", "1.5", "0.25", "1.25", "0.75"},
+         {"ARENDA", "ARENDA", "ARENDA", "ARENDA", "ARENDA", "ARENDA", "ARENDA", "ARENDA"},
+         {"POPESCU ION", "POPESCU ION", "POPESCU ION", "POPESCU ION", "POPESCU ION",
+          "POPESCU ION", "ANTON MARIA", "ANTON MARIA"},
          {}},
         {"by A.P.I.A. parcel with its total", byParcel,
-         {"2", "0.25", "1.25", "1.5", "0.75", "0.4", "0.6", "0.5", "0.9"},
+         {"2", "0.25", "1.25", "1.5", "0.75", "0.4", "0.6", "0.5"},
          {},
          {},
-         {"", "", "3.5", "1.5", "0.75", "0.4", "0.6", "0.5", "0.9"}},
+         {"", "", "3.5", "1.5", "0.75", "0.4", "0.6", "0.5"}},
         {"one lessee, numbers 5 to 7", agro,
          {"2", "1.5", "0.25", "1.25", "0.75", "", "", "", ""},
          {"ARENDA", "", "", "ARENDA", "", "", "", "", ""},
@@ -143,7 +157,19 @@ TEST_F(ListReports, ApiaTableDetailsAndOrder) {
             EXPECT_EQ(column(book, "APIA!G", 7, last), c.lessors);
         }
         if (!c.totals.isEmpty()) {
+            // A column of the table: headed, numbered, boxed and formatted as the areas,
+            // its total under the areas' total.
             EXPECT_EQ(column(book, "APIA!N", 7, last), c.totals);
+            EXPECT_TRUE(book.value("APIA!N5").startsWith("Total parcela"));
+            EXPECT_EQ(book.value("APIA!N6"), "8");
+            EXPECT_EQ(book.value("APIA!N" + QString::number(last + 1)), "7.25");
+            xls::Workbook written;
+            ASSERT_TRUE(written.open(file));
+            EXPECT_EQ(written.cellStyle(0, last - 1, 13).numberFormat,
+                      written.cellStyle(0, last - 1, 12).numberFormat);
+            EXPECT_EQ(written.cellStyle(0, last - 1, 13).numberFormat, "#,##0.0000");
+        } else {
+            EXPECT_FALSE(book.has("APIA!N5"));
         }
     }
     ApiaChoice reversed = agro;
@@ -174,7 +200,11 @@ TEST_F(ListReports, LessorSummaryKeepsNamesakesApart) {
               (QStringList{"2750505123456", "1600606123456", "1700707123456", "1800101123456"}));
     EXPECT_EQ(column(book, s + "D", 6, 9), (QStringList{"2", "0.9", "1.5", "3.75"}));
     EXPECT_EQ(column(book, s + "E", 6, 9), (QStringList{"800", "300", "2000", "1500"}));
+    EXPECT_EQ(column(book, s + "F", 6, 9), (QStringList{"KG/HA", "LEI", "EURO", "LEI"}));
+    // One total per unit: euro, kilograms and lei are never added together.
     EXPECT_EQ(book.value(s + "C10"), "TOTAL");
+    EXPECT_EQ(column(book, s + "E", 10, 12), (QStringList{"2000", "800", "1800"}));
+    EXPECT_EQ(column(book, s + "F", 10, 12), (QStringList{"EURO", "KG/HA", "LEI"}));
 }
 
 TEST_F(ListReports, StatisticsOneHectareAndLandUseCodes) {
@@ -235,7 +265,7 @@ TEST_F(ListReports, EveryTotalRecalculatedByLibreOffice) {
     const QDate t = today();
     const double inForceArea =
         sum("SELECT SUM(SUPRAF) FROM Parcele P JOIN Contract C ON P.IDCON = C.IDCON "
-            "WHERE C.EXPIRA > ?", {t});
+            "WHERE C.EXPIRA > ? AND C.TIPCON = 'ARENDA'", {t});
     ASSERT_TRUE(FilterReport(*db, FilterBase::Contracts, 1, {}, unit, out("f1.xls")).ok());
     ASSERT_TRUE(FilterReport(*db, FilterBase::Parcels, 3, {}, unit, out("f3.xls")).ok());
     ASSERT_TRUE(TarlaScheduleReport(*db, t, out("tarla.xls")).ok());
@@ -247,7 +277,8 @@ TEST_F(ListReports, EveryTotalRecalculatedByLibreOffice) {
     const QList<Report> reports = {
         {out("f1.xls"), "Raport", "TOTAL",
          {{21, sum("SELECT SUM(SUPRAFT) FROM Contract")},
-          {22, sum("SELECT SUM(VALOARE) FROM Contract")}}},
+          // The values' first total is that of the first unit, euro.
+          {22, sum("SELECT SUM(VALOARE) FROM Contract WHERE TIPPLATA = 'EURO'")}}},
         {out("f3.xls"), "Model3", "TOTAL",
          {{28, sum("SELECT SUM(SUPRAF) FROM Parcele")}, {29, sum("SELECT SUM(SUPU) FROM Parcele")}}},
         {out("tarla.xls"), "Foaie1", "TOTAL",
@@ -274,7 +305,8 @@ TEST_F(ListReports, EveryTotalRecalculatedByLibreOffice) {
         {out("apia.xls"), "APIA", "TOTAL", {{12, inForceArea}}},
         {out("arend.xls"), "CenArendatori", "TOTAL",
          {{3, sum("SELECT SUM(SUPRAFT) FROM Contract WHERE DATACON <= ? AND EXPIRA >= ?", {t, t})},
-          {4, sum("SELECT SUM(VALOARE) FROM Contract WHERE DATACON <= ? AND EXPIRA >= ?", {t, t})}}},
+          {4, sum("SELECT SUM(VALOARE) FROM Contract WHERE DATACON <= ? AND EXPIRA >= ? AND "
+                  "TIPPLATA = 'EURO'", {t, t})}}},
     };
     QStringList files;
     for (const Report& r : reports) files << r.file;

@@ -182,7 +182,8 @@ TEST_F(Exports, ContractListInTheRegistersOrderWithItsHeadings) {
     const XlrdBook book = readWithXlrd(r.path);
     ASSERT_TRUE(book.ok) << book.error.toStdString();
     EXPECT_EQ(book.value("Raport!A1"), "PRIMARIA COMUNEI TEST");
-    EXPECT_EQ(book.value("Raport!L3"), "CONTRACTE DE * indiferent *");
+    // No type chosen in the register: the heading names the types listed.
+    EXPECT_EQ(book.value("Raport!L3"), "CONTRACTE DE ARENDA");
     EXPECT_EQ(column(book, "Raport", "K", 7, 8), (QStringList{"POPA ION", "ANTON MARIA"}));
     EXPECT_EQ(column(book, "Raport", "B", 7, 8), (QStringList{"12", "7"}));
     EXPECT_EQ(column(book, "Raport", "C", 7, 8), (QStringList{"/", "/"}));
@@ -194,6 +195,7 @@ TEST_F(Exports, ContractListInTheRegistersOrderWithItsHeadings) {
     EXPECT_EQ(column(book, "Raport", "X", 7, 8), (QStringList{"LEI", "LEI"}));
     EXPECT_EQ(book.value("Raport!A9"), "");
     EXPECT_EQ(book.value("Raport!Q9"), "TOTAL");
+    EXPECT_EQ(book.value("Raport!X9"), "LEI");  // one unit: its sum, named
 }
 
 TEST_F(Exports, ParcelsOfOneContractOrAMessageWhenThereAreNone) {

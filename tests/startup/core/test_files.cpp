@@ -1,6 +1,7 @@
 #include "startup/core/files.h"
 
 #include "startup/core/appstate.h"
+#include "startup/core/interaction.h"
 #include "startup/core/kept_work.h"
 
 #include <QDir>
@@ -148,6 +149,32 @@ TEST_F(FilesTest, FreeNumberedFileNamePassesOverFilesShownInThisRun) {
     ASSERT_TRUE(QFile::remove(prog + "/.~lock.R0.xls#"));
     EXPECT_EQ(FreeNumberedFileName("R", ".xls"), prog + "/R0.xls");
     EXPECT_FALSE(QFileInfo::exists(prog + "/R0.xls"));
+}
+
+// Whether the user's program took the document or not, the run never writes over it: a
+// document that did not open is opened by hand from the path the message gave.
+TEST_F(FilesTest, ShowDocumentKeepsTheNameWhetherItOpenedOrNot) {
+    struct Opener : SilentInteraction {
+        bool opens = false;
+        QStringList asked;
+        bool openDocument(const QString& path) override {
+            asked << path;
+            return opens;
+        }
+    } opener;
+    setInteraction(&opener);
+    const QString prog = appState().programFolder;
+    for (const bool opens : {false, true}) {
+        opener.opens = opens;
+        const QString file = FreeNumberedFileName("Rap", ".xls");
+        putBytes(file, "report");
+        EXPECT_EQ(ShowDocument(file), opens);
+        EXPECT_EQ(opener.asked.last(), file);
+        EXPECT_NE(FreeNumberedFileName("Rap", ".xls"), file) << opens;
+        EXPECT_EQ(fileBytes(file), QByteArray("report"));
+    }
+    EXPECT_EQ(FreeNumberedFileName("Rap", ".xls"), prog + "/Rap2.xls");
+    setInteraction(nullptr);
 }
 
 TEST_F(FilesTest, FreeNumberedFileNameEmptyWhenAllThousandAreInUse) {

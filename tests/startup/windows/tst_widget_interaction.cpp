@@ -30,6 +30,8 @@ private slots:
     void administratorPassword();
     void documentThatOpensNowhere();
     void documentThatOpens();
+    void openerFailures_data();
+    void openerFailures();
     void messageGivesTheKeyboardBackToItsWindow();
     void fileChoosersSpeakRomanianAndAskNothing_data();
     void fileChoosersSpeakRomanianAndAskNothing();
@@ -193,6 +195,51 @@ void TstWidgetInteraction::documentThatOpens() {
     m_interaction.setDocumentHandler({});
     QCOMPARE(asked, QUrl::fromLocalFile(QStringLiteral("/tmp/Tabel nominal.xls")));
     QCOMPARE(shown, QStringLiteral("/tmp/Tabel nominal.xls"));
+}
+
+// The desktop's opener (xdg-open) as the program finds it on PATH: missing, failing (nothing
+// associated with the type, exit 3 or 4), or opening the file. Every failure names the file.
+void TstWidgetInteraction::openerFailures_data() {
+    QTest::addColumn<QString>("script");  // empty: no xdg-open at all
+    QTest::addColumn<bool>("opens");
+    QTest::newRow("missing") << QString() << false;
+    QTest::newRow("nothing associated") << QStringLiteral("exit 3") << false;
+    QTest::newRow("launcher failed") << QStringLiteral("exit 4") << false;
+    QTest::newRow("opened") << QStringLiteral("exit 0") << true;
+}
+
+void TstWidgetInteraction::openerFailures() {
+    QFETCH(QString, script);
+    QFETCH(bool, opens);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString bin = dir.filePath(QStringLiteral("bin"));
+    QVERIFY(QDir().mkpath(bin));
+    if (!script.isEmpty()) {
+        QFile opener(bin + QStringLiteral("/xdg-open"));
+        QVERIFY(opener.open(QIODevice::WriteOnly));
+        opener.write("#!/bin/sh\n" + script.toUtf8() + "\n");
+        opener.close();
+        opener.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    const QString report = dir.filePath(QStringLiteral("Rap0.xls"));
+    QFile file(report);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", bin.toUtf8());
+    QString text;
+    if (!opens)
+        onNextModal([&](QWidget* d) {
+            text = d->findChild<QLabel*>(QStringLiteral("MessageLabel"))->text().remove(QChar(0x200B));
+            QTest::mouseClick(d->findChild<QPushButton*>(QStringLiteral("BE4")), Qt::LeftButton);
+        });
+    const bool opened = interaction().openDocument(report);
+    qputenv("PATH", path);
+    QCOMPARE(opened, opens);
+    if (!opens)
+        QVERIFY2(text.contains(report), qPrintable(text));
 }
 
 void TstWidgetInteraction::messageGivesTheKeyboardBackToItsWindow() {
