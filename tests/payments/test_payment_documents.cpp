@@ -181,7 +181,7 @@ TEST_F(PaymentDocuments, PaymentOrderForAThousandEightHundredEightyLei) {
     const QString flat = text.out.simplified();
     for (const QString& expected :
          {QString("POPESCU ION"), QString("AGRO SRL"), QString("Nr. 7 din data 09.03.2024"),
-          QString("1800101221144"), QString("seria AR nr. 123456"), QString("1880 lei"),
+          QString("1800101221144"), QString("seria AR nr. 123456"), QString("1880.00 lei"),
           AmountInWords("1880"),
           QString("Arenda aferenta anului 2023, conform contract nr.12/A/01.10.2014")})
         EXPECT_TRUE(flat.contains(expected)) << expected.toStdString() << "\n" << flat.toStdString();
@@ -210,10 +210,11 @@ TEST_F(PaymentDocuments, DeliveryNoteOnEverySheet) {
                   "Arenda aferenta anului 2023, conform contract nr.12/A/01.10.2014 - GRAU");
         EXPECT_EQ(book.value(sheet + "!C11"), "KG");
         EXPECT_EQ(book.value(sheet + "!D11"), "100");
-        EXPECT_EQ(book.value(sheet + "!E11"), "85");
-        EXPECT_EQ(book.value(sheet + "!E12"), "85");
+        // Sums of lei with their two decimals.
+        EXPECT_EQ(book.value(sheet + "!E11"), "85.00");
+        EXPECT_EQ(book.value(sheet + "!E12"), "85.00");
     }
-    EXPECT_EQ(book.value("Factura!A21"), "Total de plata: 85 lei");
+    EXPECT_EQ(book.value("Factura!A21"), "Total de plata: 85.00 lei");
 
     if (!haveLibreOffice())
         GTEST_SKIP() << "soffice is not installed";
