@@ -36,6 +36,7 @@ NUM_FORMATS = {
     "date": "DD.MM.YYYY",
     "area": "#,##0.0000",
     "money": "#,##0.00",
+    "qty": "#,##0",
     "int": "0",
     "nr": "0",
 }

@@ -56,10 +56,10 @@ def build():
                   "M": "=INT(N(H10)*N(G10)-J10-K10+0.5)",
                   "N": "#CI", "O": "#NRCON", "P": "/", "Q": "#NRCPER", "R": "#DATACON",
                   "T": "#DBF"},
-             kinds={"J": "int", "K": "int", "L": "int", "M": "int"})
+             kinds={"J": "money", "K": "money", "L": "qty", "M": "money"})
     s.put("S10", None, style(border=BOX))
     s.height(10, 24)  # room to sign
     s.total(11, "H11", {"J": "=SUM(J9:J10)", "K": "=SUM(K9:K10)", "L": "=SUM(L9:L10)",
                         "M": "=SUM(M9:M10)"},
-            kinds={"J": "int", "K": "int", "L": "int", "M": "int"})
+            kinds={"J": "money", "K": "money", "L": "qty", "M": "money"})
     return book
