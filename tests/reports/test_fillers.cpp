@@ -636,11 +636,19 @@ TEST_F(Fillers, modelSavesToFirstFreeRapFileAndShowsIt) {
     EXPECT_TRUE(model.errorString().isEmpty()) << model.errorString().toStdString();
     EXPECT_EQ(model.OutputFile(), path(QStringLiteral("Rap2.xls")));
     EXPECT_EQ(readWithXlrd(path(QStringLiteral("Rap1.xls"))).value("Raport!B7"), "ION POPESCU");
-    // Rap2 was not shown, so nothing keeps its name from the next report.
+    // Rap2 did not open: the user opens it by hand from the path the message gave, so the
+    // next report leaves it alone too.
+    QFile rap2(path(QStringLiteral("Rap2.xls")));
+    ASSERT_TRUE(rap2.open(QIODevice::ReadOnly));
+    const QByteArray notOpened = rap2.readAll();
+    rap2.close();
     ASSERT_TRUE(model.OpenTemplate(m_template));
+    ASSERT_TRUE(model.FillRows(threeRecords()));
     ui.openDocumentSucceeds = true;
     ASSERT_TRUE(model.SaveAndShow()) << model.errorString().toStdString();
-    EXPECT_EQ(model.OutputFile(), path(QStringLiteral("Rap2.xls")));
+    EXPECT_EQ(model.OutputFile(), path(QStringLiteral("Rap3.xls")));
+    ASSERT_TRUE(rap2.open(QIODevice::ReadOnly));
+    EXPECT_EQ(rap2.readAll(), notOpened);
 }
 
 TEST_F(Fillers, exportChoosesXlsTmpAtOpenAndShowsOnlyWhenAsked) {
