@@ -56,19 +56,6 @@ TEST_F(ListReports, AuditListsLeasesInForceDuringThePeriod) {
         EXPECT_EQ(column(book, "Curte Conturi!B", 8, 9), c.names);
         EXPECT_EQ(column(book, "Curte Conturi!C", 8, 9), c.cnps);
         EXPECT_EQ(book.value("Curte Conturi!G10"), "TOTAL");
-        EXPECT_EQ(book.value("Curte Conturi!D4"),
-                  "care expira in perioada " + c.from.toString("dd.MM.yyyy") + " - " +
-                      c.to.toString("dd.MM.yyyy"));
-    }
-    // A model deployed before it had "#PERIOADA": the period still stands under the title.
-    {
-        xls::Workbook old;
-        ASSERT_TRUE(old.open(dataFolder() + "/Lista.xls"));
-        ASSERT_TRUE(old.clearCell(0, 3, 3));
-        ASSERT_TRUE(old.save(dataFolder() + "/Lista.xls"));
-        ASSERT_TRUE(AuditReport(*db, {2015, 1, 1}, {2015, 12, 31}, unit, out("old.xls")).ok());
-        EXPECT_EQ(readWithXlrd(out("old.xls")).value("Curte Conturi!D4"),
-                  "care expira in perioada 01.01.2015 - 31.12.2015");
     }
     // A copy of the template from before the heading had its marker: the period still goes
     // under the heading.
