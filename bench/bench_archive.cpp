@@ -1,6 +1,6 @@
 // Backup archives of a 20,000-contract data folder (Contract 20,000 rows, Parcele 100,000,
-// Plati2 40,000, Log 20,000 in the register's layouts) against gzip -9 and gunzip on the same
-// bytes, in the same run. Wall time: the archive is written on every core.
+// Plati2 40,000, Log 20,000 in the register's layouts) against gzip -9, pigz -9 on every core
+// and gunzip on the same bytes, in the same run. Wall time: the archive is written on every core.
 //   bench_archive --benchmark_counters_tabular=true
 
 #include "admin/core/archive.h"
@@ -18,6 +18,9 @@
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
+
+#include <chrono>
+#include <thread>
 
 using namespace tolvan;
 
@@ -133,6 +136,45 @@ void BM_Gzip9(benchmark::State& state) {
     state.counters["archive_MB"] = double(QFileInfo(target).size()) / 1e6;
 }
 
+double wallSeconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// The whole backup (or, `writeOnly`, the archive of the folder as it is) and pigz -9 on as many
+// threads as the archive has, turn about in each iteration; `ratio` is our wall time over
+// pigz's (below 1: faster).
+void againstPigz(benchmark::State& state, bool writeOnly) {
+    Fixture& f = fixture();
+    const QString target = f.dir.path() + "/copie3.tlv";
+    const QString gz = f.dir.path() + "/copie3.gz";
+    const QString threads = QString::number(std::max(1u, std::thread::hardware_concurrency()));
+    double ours = 0, peer = 0, oursCpu = 0, peerCpu = 0;
+    for (auto _ : state) {
+        const double c0 = cpuSeconds(RUSAGE_SELF), k0 = cpuSeconds(RUSAGE_CHILDREN);
+        const double t0 = wallSeconds();
+        if (!(writeOnly ? archive::WriteArchive(f.data, target) : backup::MakeArchive(f.data, target)))
+            state.SkipWithError("the archive failed");
+        const double t1 = wallSeconds();
+        if (!run("pigz", QStringList{"-9", "-p", threads, "-c"} + f.files, gz))
+            state.SkipWithError("pigz failed");
+        const double t2 = wallSeconds();
+        ours += t1 - t0;
+        peer += t2 - t1;
+        oursCpu += cpuSeconds(RUSAGE_SELF) - c0;
+        peerCpu += cpuSeconds(RUSAGE_CHILDREN) - k0;
+    }
+    state.counters["ours_cpu_s"] = oursCpu / double(state.iterations());
+    state.counters["pigz_cpu_s"] = peerCpu / double(state.iterations());
+    state.counters["ours_s"] = ours / double(state.iterations());
+    state.counters["pigz_s"] = peer / double(state.iterations());
+    state.counters["ratio"] = peer > 0 ? ours / peer : 0;
+    state.counters["archive_MB"] = double(QFileInfo(target).size()) / 1e6;
+    state.counters["pigz_MB"] = double(QFileInfo(gz).size()) / 1e6;
+}
+
+void BM_BackupAgainstPigz(benchmark::State& state) { againstPigz(state, false); }
+void BM_WriteAgainstPigz(benchmark::State& state) { againstPigz(state, true); }
+
 void BM_ExtractArchive(benchmark::State& state) {
     Fixture& f = fixture();
     const QString source = f.dir.path() + "/copie.tlv";
@@ -177,6 +219,8 @@ void BM_Gunzip(benchmark::State& state) {
 BENCHMARK(BM_WriteArchive)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 BENCHMARK(BM_Gzip9)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 BENCHMARK(BM_MakeArchive)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+BENCHMARK(BM_BackupAgainstPigz)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_WriteAgainstPigz)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_ExtractArchive)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 BENCHMARK(BM_Gunzip)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 

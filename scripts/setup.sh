@@ -8,7 +8,7 @@ pkgs=(build-essential cmake ninja-build pkg-config ccache
       python3-xlrd python3-dbfread libreoffice-calc-nogui libreoffice-writer-nogui
       python3-dbf python3-xlwt clang libclang-rt-14-dev
       xvfb xauth imagemagick poppler-utils gnumeric fonts-dejavu-core openbox x11-utils
-      xdotool
+      xdotool pigz
       dpkg-dev file desktop-file-utils libxml2-utils shared-mime-info)
 missing=()
 for p in "${pkgs[@]}"; do

@@ -131,43 +131,74 @@ struct Block {
     bool ok = true;
 };
 
+// A deflate state per thread and kind, reset between blocks: deflateReset gives the output a
+// new state would, without allocating and faulting in its few hundred kilobytes (and a
+// megabyte of output space) for every block.
+class Deflater {
+public:
+    explicit Deflater(int windowBits) : m_windowBits(windowBits) {}
+    ~Deflater() {
+        if (m_state == State::Ready)
+            deflateEnd(&m_z);
+    }
+    z_stream* fresh() {
+        if (m_state == State::None)
+            m_state = deflateInit2(&m_z, Z_BEST_COMPRESSION, Z_DEFLATED, m_windowBits, 8,
+                                   Z_DEFAULT_STRATEGY) == Z_OK ? State::Ready : State::Failed;
+        else if (m_state == State::Ready && deflateReset(&m_z) != Z_OK)
+            return nullptr;
+        return m_state == State::Ready ? &m_z : nullptr;
+    }
+    QByteArray& output() { return m_output; }
+
+private:
+    enum class State { None, Ready, Failed };
+    int m_windowBits;
+    State m_state = State::None;
+    z_stream m_z{};
+    QByteArray m_output;
+};
+
 // One block at level 9. `whole`: the file is this one block, so a complete zlib stream is
 // made. Otherwise raw deflate primed with `dictionary`, ended by a sync flush (or by the
 // final block when `last`), so the blocks of a file join into one stream.
 Block compressBlock(const QByteArray& input, const QByteArray& dictionary, bool whole, bool last) {
+    thread_local Deflater zlibStream(15), rawStream(-15);
     Block b;
     b.length = input.size();
     b.adler = adler32(1L, reinterpret_cast<const Bytef*>(input.constData()), uInt(input.size()));
-    z_stream z{};
-    if (deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, whole ? 15 : -15, 8,
-                     Z_DEFAULT_STRATEGY) != Z_OK) {
+    Deflater& d = whole ? zlibStream : rawStream;
+    z_stream* z = d.fresh();
+    if (!z) {
         b.ok = false;
         return b;
     }
     if (!dictionary.isEmpty())
-        deflateSetDictionary(&z, reinterpret_cast<const Bytef*>(dictionary.constData()),
+        deflateSetDictionary(z, reinterpret_cast<const Bytef*>(dictionary.constData()),
                              uInt(dictionary.size()));
-    b.bytes.resize(qsizetype(deflateBound(&z, uLong(input.size())) + 64));
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(input.constData()));
-    z.avail_in = uInt(input.size());
+    QByteArray& out = d.output();
+    const qsizetype bound = qsizetype(deflateBound(z, uLong(input.size())) + 64);
+    if (out.size() < bound)
+        out.resize(bound);
+    z->next_in = reinterpret_cast<Bytef*>(const_cast<char*>(input.constData()));
+    z->avail_in = uInt(input.size());
     const int flush = whole || last ? Z_FINISH : Z_SYNC_FLUSH;
     qsizetype produced = 0;
     for (;;) {
-        z.next_out = reinterpret_cast<Bytef*>(b.bytes.data() + produced);
-        z.avail_out = uInt(b.bytes.size() - produced);
-        const int rc = deflate(&z, flush);
-        produced = b.bytes.size() - qsizetype(z.avail_out);
-        if (rc == Z_STREAM_END || (flush == Z_SYNC_FLUSH && rc == Z_OK && z.avail_out > 0 &&
-                                   z.avail_in == 0))
+        z->next_out = reinterpret_cast<Bytef*>(out.data() + produced);
+        z->avail_out = uInt(out.size() - produced);
+        const int rc = deflate(z, flush);
+        produced = out.size() - qsizetype(z->avail_out);
+        if (rc == Z_STREAM_END || (flush == Z_SYNC_FLUSH && rc == Z_OK && z->avail_out > 0 &&
+                                   z->avail_in == 0))
             break;
         if (rc != Z_OK && rc != Z_BUF_ERROR) {
             b.ok = false;
             break;
         }
-        b.bytes.resize(b.bytes.size() * 2);
+        out.resize(out.size() * 2);
     }
-    deflateEnd(&z);
-    b.bytes.truncate(produced);
+    b.bytes = QByteArray(out.constData(), produced);
     return b;
 }
 
