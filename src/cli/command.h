@@ -22,6 +22,9 @@ struct Command {
     QString name;     // first word, e.g. "words"
     QString usage;    // e.g. "words amount TEXT | words number TEXT FORM"
     std::function<int(const QStringList& args)> run;
+    // False for commands that answer from their arguments alone: they run before the program
+    // folders are made or the data folder is looked at.
+    bool needsData = true;
 };
 
 std::vector<Command>& commands();

@@ -13,6 +13,8 @@
 #include <QCoreApplication>
 #include <QLocale>
 
+#include <algorithm>
+
 using namespace tolvan;
 using namespace tolvan::cli;
 
@@ -46,6 +48,23 @@ int main(int argc, char* argv[]) {
         return ExitOk;
     }
 
+    const QString name = args.takeFirst();
+    const auto command = std::find_if(commands().begin(), commands().end(),
+                                      [&](const Command& c) { return c.name == name; });
+    if (command == commands().end()) {
+        err() << "tolvan-cli: unknown command " << name << " (tolvan-cli help)" << Qt::endl;
+        return ExitUsage;
+    }
+    const auto run = [&] {
+        const int code = command->run(args);
+        out().flush();
+        err().flush();
+        return code;
+    };
+    // Words and checks touch no folder: a script calling them in a loop pays only the start.
+    if (!command->needsData)
+        return run();
+
     QString error;
     if (!initialiseFolders(resolveProgramFolder(QCoreApplication::applicationDirPath()), &error)) {
         err() << error << Qt::endl;
@@ -67,15 +86,5 @@ int main(int argc, char* argv[]) {
         }
     });
 
-    const QString name = args.takeFirst();
-    for (const Command& c : commands()) {
-        if (c.name == name) {
-            const int code = c.run(args);
-            out().flush();
-            err().flush();
-            return code;
-        }
-    }
-    err() << "tolvan-cli: unknown command " << name << " (tolvan-cli help)" << Qt::endl;
-    return ExitUsage;
+    return run();
 }

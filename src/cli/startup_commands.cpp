@@ -110,8 +110,8 @@ int machine(const QStringList& a) {
 }
 
 const Registration registration{
-    {QStringLiteral("words"), QStringLiteral("words amount TEXT | words number TEXT FORM"), words},
-    {QStringLiteral("check"), QStringLiteral("check cnp|cif|phone|email TEXT"), check},
+    {QStringLiteral("words"), QStringLiteral("words amount TEXT | words number TEXT FORM"), words, false},
+    {QStringLiteral("check"), QStringLiteral("check cnp|cif|phone|email TEXT"), check, false},
     {QStringLiteral("counter"), QStringLiteral("counter next|peek NAME | counter set NAME VALUE"), counter},
     {QStringLiteral("setting"),
      QStringLiteral("setting get SECTION KEY | setting set SECTION KEY VALUE [--new]"), setting},

@@ -47,6 +47,25 @@ TEST_F(CliStartupTest, Answers) {
     }
 }
 
+// Words and checks answer from their arguments: no folder made, no data folder looked at, so a
+// program folder that cannot exist does not stop them; a command on the data still needs it.
+TEST_F(CliStartupTest, WordsAndChecksNeedNoProgramFolder) {
+    const QString blocked = home.path() + "/file";
+    QFile file(blocked);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    const QString inside = blocked + "/home";  // under a plain file: no folder can be made there
+    EXPECT_EQ(runCli(inside, {"check", "cnp", "1800101221144"}).out, "true\n");
+    EXPECT_EQ(runCli(inside, {"words", "number", "2", "0"}).out, "doua\n");
+    EXPECT_EQ(runCli(inside, {"check", "iban", "x"}).exitCode, 2);
+    const auto counter = runCli(inside, {"counter", "peek", "IDCON"});
+    EXPECT_NE(counter.exitCode, 0);
+    EXPECT_TRUE(counter.out.isEmpty()) << counter.out.toStdString();
+    const auto fresh = runCli(home.path() + "/new", {"words", "amount", "1"});
+    EXPECT_EQ(fresh.exitCode, 0);
+    EXPECT_FALSE(QFile::exists(home.path() + "/new")) << "no program folder made";
+}
+
 TEST_F(CliStartupTest, CountersAndSettings) {
     EXPECT_EQ(runCli(home.path(), {"counter", "next", "IDCON"}).out, "1\n");
     EXPECT_EQ(runCli(home.path(), {"counter", "next", "IDCON"}).out, "2\n");
