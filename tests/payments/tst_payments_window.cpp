@@ -467,6 +467,18 @@ void TstPaymentsWindow::amountsTypedWithTheDecimalComma() {
     QCOMPARE(m_window->payments().rowCount(), 2);
     QCOMPARE(m_window->currentPayment()->brut(), 12.5);
     QCOMPARE(m_window->currentPayment()->anaferent, QDate::currentDate().year());
+
+    // Thousands marks typed key by key are stored as the same text pasted would be.
+    onNextModal([this](QDialog* d) {
+        type(d, "Valoare", "1.234,50");
+        QCOMPARE(textOf(d, "Valoare"), QString("1234.50"));
+        m_folder->answer({ResultYes});
+        submit(d);
+    });
+    trigger("AdaugaDePlata");
+    QVERIFY2(stuckReason().isEmpty(), qPrintable(stuckReason()));
+    QCOMPARE(m_window->payments().rowCount(), 3);
+    QCOMPARE(m_window->currentPayment()->brut(), 1234.5);
 }
 
 void TstPaymentsWindow::paymentEditorChecksAndCancel() {

@@ -21,6 +21,15 @@ public:
     State validate(QString& input, int& position) const override {
         if (m_field->acceptsText(input))
             return Acceptable;
+        // As the keys read it, so a pasted "1.234" is what typing it gives.
+        if (m_field->MaskZec() > 0) {
+            const auto typed = text::readTypedNumber(input.trimmed(), m_field->MaskZec());
+            if (typed && typed->finished && m_field->acceptsText(typed->plain)) {
+                input = typed->plain;
+                position = int(input.size());
+                return Acceptable;
+            }
+        }
         const auto plain = text::plainNumber(input);
         if (!plain || !m_field->acceptsText(*plain))
             return Invalid;
@@ -40,6 +49,11 @@ NumericField::NumericField(QWidget* parent) : QLineEdit(parent) {
     setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     setText(QStringLiteral("0"));
     setValidator(new NumericShapeValidator(this));
+    // Any change but the field's own keys starts the typing afresh from what is shown.
+    connect(this, &QLineEdit::textChanged, this, [this] {
+        if (!m_showing)
+            m_typed.clear();
+    });
 }
 
 void NumericField::fitColumn(const QString& table, const QString& column) {
@@ -147,7 +161,7 @@ void NumericField::keyPressEvent(QKeyEvent* event) {
         return;
     }
     // "," is the Romanian decimal separator, and the keypad's decimal key types it under the
-    // Romanian layout: both type the field's ".".
+    // Romanian layout: both type a decimal separator (the field shows it as its ".").
     const bool keypadDecimal = (mods & Qt::KeypadModifier) &&
                                (key == Qt::Key_Comma || key == Qt::Key_Period);
     if (typed.isEmpty() && !keypadDecimal) {
@@ -155,8 +169,8 @@ void NumericField::keyPressEvent(QKeyEvent* event) {
         return;
     }
     event->accept();
-    if (keypadDecimal || typed == QLatin1String(",")) {
-        typeCharacter(QLatin1Char('.'));
+    if (keypadDecimal) {
+        typeCharacter(typed.isEmpty() ? QLatin1Char(',') : typed.at(0));
         return;
     }
     if (typed.size() != 1) {
@@ -168,22 +182,26 @@ void NumericField::keyPressEvent(QKeyEvent* event) {
 
 void NumericField::typeCharacter(QChar c) {
     const QChar minus = QLatin1Char('-');
-    const QChar separator = QLatin1Char('.');
-    if (!isDigit(c) && c != separator && c != minus) {
+    const bool mark = c == QLatin1Char('.') || c == QLatin1Char(',');
+    if (!isDigit(c) && !mark && c != minus) {
+        refuse();
+        return;
+    }
+    if (mark && m_maskZec <= 0) {
         refuse();
         return;
     }
     // The keystroke is judged on the text without the selection, and either applies
-    // whole or changes nothing.
+    // whole or changes nothing. Typing on at the end goes on from the keys typed so far,
+    // marks included, which the field may show in its own form.
     QString t = text();
     int pos = cursorPosition();
     if (hasSelectedText()) {
         pos = selectionStart();
         t.remove(pos, selectedText().size());
-    }
-    if (c == separator && (m_maskZec <= 0 || t.contains(separator))) {
-        refuse();
-        return;
+    } else if (pos == t.size() && !m_typed.isEmpty() && t == m_shown) {
+        t = m_typed;
+        pos = int(t.size());
     }
     if (c == minus && (m_maskInt >= 1 || t.contains(minus))) {
         refuse();
@@ -213,13 +231,53 @@ void NumericField::typeCharacter(QChar c) {
         candidate.insert(pos, c);
         caret = pos + 1;
     }
-    if (candidate.size() > maxLength() || !MaskAccepts(candidate, m_maskInt, m_maskZec)) {
+    const auto display = shown(candidate, true);
+    if (!display) {
         refuse();
         return;
     }
-    setText(candidate);
+    if (*display != candidate) {
+        // The caret stays after as many digits as it was after (and after the separator
+        // just typed).
+        int digits = 0;
+        for (int k = 0; k < caret; ++k)
+            digits += isDigit(candidate.at(k)) ? 1 : 0;
+        int at = 0;
+        for (; digits > 0 && at < display->size(); ++at)
+            digits -= isDigit(display->at(at)) ? 1 : 0;
+        if (at < display->size() && !isDigit(display->at(at)) && !isDigit(candidate.at(caret - 1)))
+            ++at;
+        caret = at;
+    }
+    m_typed = candidate;
+    show(*display, caret);
+}
+
+std::optional<QString> NumericField::shown(const QString& typed, bool finish) const {
+    QString plain = typed;
+    bool finished = typed != QLatin1String("-");
+    if (m_maskZec > 0) {
+        const auto number = text::readTypedNumber(typed, m_maskZec);
+        if (!number)
+            return std::nullopt;
+        plain = number->plain;
+        finished = number->finished;
+    }
+    if (!MaskAccepts(plain, m_maskInt, m_maskZec))
+        return std::nullopt;
+    const QString result = finish && finished ? plain : typed;
+    if (result.size() > maxLength())
+        return std::nullopt;
+    return result;
+}
+
+void NumericField::show(const QString& text, int caret) {
+    m_showing = true;
+    setText(text);
+    m_showing = false;
+    m_shown = text;
     setCursorPosition(caret);
-    emit textEdited(candidate);
+    emit textEdited(text);
 }
 
 void NumericField::backspace() {
@@ -228,7 +286,7 @@ void NumericField::backspace() {
         const int start = selectionStart();
         t.remove(start, selectedText().size());
         // A wholly selected text may be emptied; its value is then 0.
-        if (!t.isEmpty() && !MaskAccepts(t, m_maskInt, m_maskZec)) {
+        if (!t.isEmpty() && !shown(t, false)) {
             refuse();
             return;
         }
@@ -248,7 +306,7 @@ void NumericField::backspace() {
         return;
     }
     t.remove(pos - 1, 1);
-    if (!MaskAccepts(t, m_maskInt, m_maskZec)) {
+    if (!shown(t, false)) {
         refuse();
         return;
     }

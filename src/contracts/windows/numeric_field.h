@@ -3,9 +3,14 @@
 // its text anything but a number of the allowed shape: at most |MaskInt| digits before the
 // "." and MaskZec after it, a leading minus only when MaskInt <= 0, no leading zeros.
 // A refused key is swallowed with a beep. Enter is left to the form.
+// Where the field keeps decimals, "," and "." type a Romanian number key by key, thousands
+// marks too ("1.234,50"): what has been typed is read whole at each key, the field shows it
+// in its own form ("1234.50") and, while a group of thousands still lacks digits, as typed.
 
 #include <QLineEdit>
 #include <QString>
+
+#include <optional>
 
 namespace tolvan {
 
@@ -45,9 +50,17 @@ private:
     void refuse();
     void typeCharacter(QChar c);
     void backspace();
+    // The text `typed` would leave in the field (its own form when finished), or nothing
+    // when no more keys can make it a number the masks allow.
+    std::optional<QString> shown(const QString& typed, bool finish) const;
+    void show(const QString& text, int caret);
 
     int m_maskInt = 0;
     int m_maskZec = 0;
+    // The keys typed so far, marks included, while the field shows `m_shown` from them.
+    QString m_typed;
+    QString m_shown;
+    bool m_showing = false;
 };
 
 }  // namespace tolvan

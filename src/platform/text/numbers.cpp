@@ -151,4 +151,71 @@ std::optional<double> readNumber(const QString& typed) {
     return plain ? parseNumber(*plain) : std::nullopt;
 }
 
+std::optional<TypedNumber> readTypedNumber(const QString& typed, int decimals) {
+    QStringView t(typed);
+    QString sign;
+    if (t.startsWith(u'-')) {
+        sign = QStringLiteral("-");
+        t = t.mid(1);
+    }
+    if (t.isEmpty())
+        return TypedNumber{sign, sign.isEmpty()};
+    QList<QStringView> parts;  // the digits between the marks
+    QString marks;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < t.size(); ++i) {
+        const QChar c = t[i];
+        if (c == u'.' || c == u',') {
+            parts << t.mid(start, i - start);
+            marks += c;
+            start = i + 1;
+        } else if (c < u'0' || c > u'9') {
+            return std::nullopt;
+        }
+    }
+    parts << t.mid(start);
+    if (marks.isEmpty())
+        return TypedNumber{sign + t.toString(), true};
+
+    qsizetype decimal = -1;  // which mark is the decimal separator; -1: all mark thousands
+    if (marks.contains(u'.') && marks.contains(u',')) {
+        decimal = marks.size() - 1;
+        if (marks.count(marks.back()) != 1)
+            return std::nullopt;
+    } else if (marks.size() == 1) {
+        const qsizetype after = parts[1].size();
+        if (after <= decimals)
+            decimal = 0;
+        else if (after > 3 || decimals >= 3)
+            return std::nullopt;
+    }
+    const qsizetype groups = decimal < 0 ? parts.size() : decimal + 1;
+    QString digits = parts[0].toString();
+    bool finished = true;
+    if (groups > 1) {
+        if (digits.isEmpty() || digits.size() > 3 || digits.front() == u'0')
+            return std::nullopt;
+        for (qsizetype g = 1; g < groups; ++g) {
+            const QStringView part = parts[g];
+            if (g == groups - 1 && decimal < 0 && part.size() < 3) {
+                finished = false;
+                digits += part;
+                digits += QString(3 - part.size(), u'0');
+            } else if (part.size() == 3) {
+                digits += part;
+            } else {
+                return std::nullopt;
+            }
+        }
+    }
+    QString plain = sign + digits;
+    if (decimal >= 0) {
+        const QStringView fraction = parts[decimal + 1];
+        if (fraction.size() > decimals)
+            return std::nullopt;
+        plain += u'.' + fraction.toString();
+    }
+    return TypedNumber{plain, finished};
+}
+
 }  // namespace tolvan::text

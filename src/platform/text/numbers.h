@@ -30,4 +30,20 @@ std::optional<QString> plainNumber(const QString& typed);
 // plainNumber read as a value.
 std::optional<double> readNumber(const QString& typed);
 
+// A number as far as it has been typed, key by key, into a field that keeps `decimals`
+// decimals (at least one). Read as plainNumber reads it, except that
+// - a mark written once before three digits, in a field that keeps fewer decimals, marks
+//   thousands ("1.234" is 1234 in a field of sums of lei, 1.234 in one of areas);
+// - a group of thousands still short of digits ("12.345.6", "12.345.") is not wrong yet,
+//   only unfinished;
+// - a leading "-" alone is an unfinished number.
+// nullopt when no more keys can make it a number ("1.23,", "1.2345" in a field of sums).
+struct TypedNumber {
+    // The program's form: "." decimal, no marks; a decimal separator typed last stays
+    // ("1.234," is "1234."). In an unfinished number the missing digits count as zeros.
+    QString plain;
+    bool finished = true;
+};
+std::optional<TypedNumber> readTypedNumber(const QString& typed, int decimals);
+
 }  // namespace tolvan::text

@@ -46,6 +46,8 @@ private slots:
     void enteringSelectsAll();
     void pasteKeepsTheShape();
     void keypadDecimalKey();
+    void romanianNumbersKeyByKey_data();
+    void romanianNumbersKeyByKey();
     void fieldsHoldWhatTheirColumnHolds();
     void enterIsLeftToTheForm();
 };
@@ -242,6 +244,67 @@ void TstNumericField::keypadDecimalKey() {
         QCOMPARE(field.value(), 12.5);
         QCOMPARE(scripted.beeps, 0);
     }
+}
+
+void TstNumericField::romanianNumbersKeyByKey_data() {
+    QTest::addColumn<int>("maskInt");
+    QTest::addColumn<int>("maskZec");
+    QTest::addColumn<int>("maxLength");
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<QString>("shown");  // what the field holds after the last key
+    QTest::addColumn<double>("value");
+    QTest::addColumn<int>("beeps");
+    QTest::addColumn<bool>("pasteAgrees");  // pasting the keys gives the same text
+
+    // sums of lei: two decimals
+    QTest::newRow("thousands and decimal comma") << 8 << 2 << 11 << "1.234,50" << "1234.50" << 1234.5 << 0 << true;
+    QTest::newRow("two thousands marks") << 12 << 2 << 15 << "12.345.678,90" << "12345678.90" << 12345678.9 << 0 << true;
+    QTest::newRow("plain decimal comma") << 8 << 2 << 11 << "12,50" << "12.50" << 12.5 << 0 << true;
+    QTest::newRow("a lone mark before three digits") << 8 << 2 << 11 << "1.234" << "1234" << 1234.0 << 0 << true;
+    QTest::newRow("grouped the other way round") << 8 << 2 << 11 << "1,234.50" << "1234.50" << 1234.5 << 0 << true;
+    QTest::newRow("negative") << -8 << 2 << 11 << "-1.234,5" << "-1234.5" << -1234.5 << 0 << true;
+    QTest::newRow("a group too short for a decimal comma") << 8 << 2 << 11 << "1.23,4" << "1234" << 1234.0 << 1 << false;
+    QTest::newRow("a fourth digit after the mark") << 8 << 2 << 11 << "1.2345" << "1234" << 1234.0 << 1 << false;
+    QTest::newRow("a third decimal after the comma") << 8 << 2 << 11 << "1.234,567" << "1234.56" << 1234.56 << 1 << false;
+    QTest::newRow("a mark after a short group") << 8 << 2 << 11 << "12.3.4" << "12.34" << 12.34 << 1 << false;
+    QTest::newRow("grouped past the integer digits") << 6 << 2 << 11 << "1.234.567" << "1234" << 1234.0 << 4 << false;
+    // an unfinished group stays as typed and is no number yet
+    QTest::newRow("unfinished group") << 12 << 2 << 15 << "12.345.6" << "12.345.6" << 0.0 << 0 << false;
+    // areas: four decimals, a lone mark is their decimal point until the comma comes
+    QTest::newRow("area with a decimal point") << -6 << 4 << 11 << "1.234" << "1.234" << 1.234 << 0 << true;
+    QTest::newRow("area with thousands and comma") << -6 << 4 << 11 << "1.234,5" << "1234.5" << 1234.5 << 0 << true;
+}
+
+// Typed one key at a time, a Romanian number arrives where the same text pasted does.
+void TstNumericField::romanianNumbersKeyByKey() {
+    QFETCH(int, maskInt);
+    QFETCH(int, maskZec);
+    QFETCH(int, maxLength);
+    QFETCH(QString, keys);
+    QFETCH(QString, shown);
+    QFETCH(double, value);
+    QFETCH(int, beeps);
+    QFETCH(bool, pasteAgrees);
+
+    tolvan::test::ScriptedInteraction scripted;
+    NumericField field;
+    field.setMaskInt(maskInt);
+    field.setMaskZec(maskZec);
+    field.setMaxLength(maxLength);
+    field.selectAll();
+    QTest::keyClicks(&field, keys);
+    QCOMPARE(field.text(), shown);
+    QCOMPARE(field.value(), value);
+    QCOMPARE(scripted.beeps, beeps);
+
+    NumericField pasted;
+    pasted.setMaskInt(maskInt);
+    pasted.setMaskZec(maskZec);
+    pasted.setMaxLength(maxLength);
+    pasted.setText(QString());
+    QApplication::clipboard()->setText(keys);
+    pasted.paste();
+    QCOMPARE(pasted.text() == shown, pasteAgrees);
 }
 
 void TstNumericField::fieldsHoldWhatTheirColumnHolds() {

@@ -109,3 +109,52 @@ TEST(Numbers, ReadsWhatPeopleType) {
         }
     }
 }
+
+// A number read key by key as it grows in a field: every state on the way to a number the
+// whole text would be is kept, and the field's decimals settle what a lone mark means.
+TEST(Numbers, ReadsANumberAsItIsTyped) {
+    const struct {
+        const char* text;
+        int decimals;
+        const char* plain;  // nullptr: no more keys can make it a number
+        bool finished;
+    } cases[] = {
+        // on the way to "1.234,50" in a field of sums of lei
+        {"1", 2, "1", true},             {"1.", 2, "1.", true},
+        {"1.23", 2, "1.23", true},       {"1.234", 2, "1234", true},
+        {"1.234,", 2, "1234.", true},    {"1.234,50", 2, "1234.50", true},
+        // on the way to "12.345.678,90": an unfinished group counts its missing digits as 0
+        {"12.345", 2, "12345", true},    {"12.345.", 2, "12345000", false},
+        {"12.345.6", 2, "12345600", false}, {"12.345.678", 2, "12345678", true},
+        {"12.345.678,9", 2, "12345678.9", true},
+        // areas keep four decimals: a lone mark before three digits is their decimal point,
+        // until the other kind of mark follows
+        {"1.234", 4, "1.234", true},     {"1.234,5", 4, "1234.5", true},
+        {"1.234.5", 4, "1234500", false},
+        // plain decimals, either separator, a sign
+        {"12,50", 2, "12.50", true},     {",5", 2, ".5", true},     {"-", 2, "-", false},
+        {"-1.234,5", 2, "-1234.5", true}, {"", 2, "", true},
+        // in a field with one decimal two digits after a lone mark start a group
+        {"1.23", 1, "1230", false},
+        // nothing can follow
+        {"1.2345", 2, nullptr, false},   {"1.23,", 2, nullptr, false},
+        {"0.234", 2, nullptr, false},    {"1234.567", 2, nullptr, false},
+        {"1.234,567", 2, nullptr, false}, {"1.5.", 2, nullptr, false},
+        {"1,234.5,", 2, nullptr, false}, {"1.2345", 4, "1.2345", true},
+        {"1.23456", 4, nullptr, false},  {"12a", 2, nullptr, false},
+        {"1-", 2, nullptr, false},       {",234", 2, nullptr, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.text) + " with " + std::to_string(c.decimals));
+        const auto got = readTypedNumber(QString::fromLatin1(c.text), c.decimals);
+        ASSERT_EQ(got.has_value(), c.plain != nullptr);
+        if (!c.plain)
+            continue;
+        EXPECT_EQ(got->plain, QString::fromLatin1(c.plain));
+        EXPECT_EQ(got->finished, c.finished);
+        // What a finished number leaves in the field is a number in the program's form.
+        if (c.finished && !got->plain.isEmpty()) {
+            EXPECT_TRUE(parseNumber(got->plain.endsWith(u'.') ? got->plain + u'0' : got->plain));
+        }
+    }
+}
