@@ -1,5 +1,6 @@
 #include "contracts/windows/numeric_field.h"
 
+#include "contracts/windows/column_limit.h"
 #include "datastore/core/tables.h"
 #include "platform/text/numbers.h"
 #include "startup/core/interaction.h"
@@ -49,6 +50,7 @@ NumericField::NumericField(QWidget* parent) : QLineEdit(parent) {
     setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     setText(QStringLiteral("0"));
     setValidator(new NumericShapeValidator(this));
+    GuardPastes(this);
     // Any change but the field's own keys starts the typing afresh from what is shown.
     connect(this, &QLineEdit::textChanged, this, [this] {
         if (!m_showing)

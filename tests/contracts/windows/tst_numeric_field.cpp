@@ -2,10 +2,13 @@
 
 #include "contracts/windows/column_limit.h"
 
+#include "platform/widgets/problemballoon.h"
 #include "support/scripted_interaction.h"
 
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QtTest>
 
 using tolvan::NumericField;
@@ -49,6 +52,7 @@ private slots:
     void romanianNumbersKeyByKey_data();
     void romanianNumbersKeyByKey();
     void fieldsHoldWhatTheirColumnHolds();
+    void pastesPastTheLimitAreRefusedAloud();
     void enterIsLeftToTheForm();
 };
 
@@ -358,6 +362,93 @@ void TstNumericField::fieldsHoldWhatTheirColumnHolds() {
         QCOMPARE(edit.toolTip(), QString::fromLatin1(t.tooltip));
     }
     QCOMPARE(tolvan::CharacterLimitText(101), QStringLiteral("Cel mult 101 caractere"));
+}
+
+// Pastes through the keys or the context menu: what does not fit is refused with the
+// balloon naming the limit, never cut.
+void TstNumericField::pastesPastTheLimitAreRefusedAloud() {
+    enum Route { Keys, Menu };
+    const auto pasteInto = [](QLineEdit* field, const QString& clip, Route route) {
+        QApplication::clipboard()->setText(clip);
+        if (route == Keys) {
+            QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+            return;
+        }
+        QContextMenuEvent menuEvent(QContextMenuEvent::Keyboard, QPoint(5, 5),
+                                    field->mapToGlobal(QPoint(5, 5)));
+        QApplication::sendEvent(field, &menuEvent);
+        QMenu* menu = field->findChild<QMenu*>();
+        QVERIFY(menu);
+        QAction* paste = nullptr;
+        for (QAction* a : menu->actions())
+            if (tolvan::isPasteAction(a))
+                paste = a;
+        QVERIFY(paste);
+        paste->trigger();
+        menu->close();
+        delete menu;
+    };
+    const QString forty(40, u'A');
+    const struct {
+        const char* name;
+        Route route;
+        QString before;
+        bool selectAll;
+        QString clip;
+        QString after;  // the text the field keeps
+        bool balloon;
+    } texts[] = {
+        {"fits exactly", Keys, "", false, forty, forty, false},
+        {"one letter past", Keys, "", false, forty + u'B', "", true},
+        {"past with what was there", Menu, "ION ", false, QString(37, u'C'), "ION ", true},
+        {"replacing the selection fits", Menu, "ION ", true, forty, forty, false},
+        {"menu, one letter past", Menu, "", false, forty + u'B', "", true},
+    };
+    for (const auto& t : texts) {
+        tolvan::test::ScriptedInteraction scripted;
+        QWidget window;
+        auto* field = new QLineEdit(&window);
+        tolvan::LimitToColumn(field, QStringLiteral("Contract"), QStringLiteral("NUME1"));
+        window.show();
+        field->setText(t.before);
+        field->setFocus();
+        if (t.selectAll)
+            field->selectAll();
+        else
+            field->end(false);
+        pasteInto(field, t.clip, t.route);
+        QVERIFY2(field->text() == t.after, t.name);
+        // The last balloon's control is forgotten with the window of the case before.
+        QVERIFY2((tolvan::ProblemBalloon::lastControl() == field) == t.balloon, t.name);
+        if (t.balloon)
+            QCOMPARE(tolvan::ProblemBalloon::lastMessage(),
+                     QStringLiteral("Textul lipit nu incape. Cel mult 40 de caractere."));
+    }
+
+    // A number field judges a paste on the number it becomes: "1.234.567,89" has 12
+    // characters, but the 10 of PLATA hold the 1234567.89 it stands for; the toolkit would
+    // have kept "1.234.567," of it, 1234567.
+    const struct {
+        const char* clip;
+        const char* after;
+        bool balloon;
+    } numbers[] = {
+        {"1.234.567,89", "1234567.89", false},
+        {"12345678901", "0", true},
+    };
+    for (const auto& n : numbers) {
+        tolvan::test::ScriptedInteraction scripted;
+        QWidget window;
+        auto* field = new NumericField(&window);
+        field->setMaskInt(8);
+        field->fitColumn(QStringLiteral("Plati2"), QStringLiteral("PLATA"));
+        window.show();
+        field->setFocus();
+        field->selectAll();
+        pasteInto(field, QString::fromLatin1(n.clip), Menu);
+        QCOMPARE(field->text(), QString::fromLatin1(n.after));
+        QCOMPARE(tolvan::ProblemBalloon::lastControl() == field, n.balloon);
+    }
 }
 
 void TstNumericField::enterIsLeftToTheForm() {
