@@ -3,7 +3,7 @@
 set -euo pipefail
 pkgs=(build-essential cmake ninja-build pkg-config ccache
       qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev
-      libsqlite3-dev zlib1g-dev libgsf-1-dev libsodium-dev libicu-dev
+      libsqlite3-dev zlib1g-dev libgsf-1-dev libsodium-dev libicu-dev libzip-dev
       libgtest-dev libgmock-dev libbenchmark-dev
       python3-xlrd python3-dbfread libreoffice-calc-nogui libreoffice-writer-nogui
       python3-dbf python3-xlwt clang libclang-rt-14-dev

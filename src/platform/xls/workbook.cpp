@@ -12,8 +12,6 @@ namespace tolvan::xls {
 
 using namespace biff;
 
-namespace {
-
 bool isDateFormat(int ifmt, const QString& code)
 {
     if ((ifmt >= 14 && ifmt <= 22) || (ifmt >= 45 && ifmt <= 47) || (ifmt >= 27 && ifmt <= 36)
@@ -43,8 +41,6 @@ bool isDateFormat(int ifmt, const QString& code)
     }
     return false;
 }
-
-}  // namespace
 
 // --- model helpers ---------------------------------------------------------------------
 
@@ -332,6 +328,31 @@ QString Workbook::errorString() const
 int Workbook::sheetCount() const
 {
     return d->open ? int(d->sheets.size()) : 0;
+}
+
+bool Workbook::isSheetHidden(int sheet) const
+{
+    if (!d->open || sheet < 0 || sheet >= int(d->sheets.size()))
+        return false;
+    const int at = d->sheets[sheet].boundRecord;
+    if (at < 0 || at >= int(d->globals.size()) || d->globals[at].data.size() < 5)
+        return false;
+    return (quint8(d->globals[at].data[4]) & 3) != 0;  // hidden or very hidden
+}
+
+QList<CellRange> Workbook::mergedAreas(int sheet) const
+{
+    QList<CellRange> out;
+    if (!d->open || sheet < 0 || sheet >= int(d->sheets.size()))
+        return out;
+    for (const Area& a : d->sheets[sheet].merges)
+        out.append(CellRange{a.r1, a.c1, a.r2, a.c2});
+    return out;
+}
+
+bool Workbook::uses1904Dates() const
+{
+    return d->open && d->date1904;
 }
 
 QString Workbook::sheetName(int sheet) const

@@ -102,6 +102,12 @@ public:
 
     int sheetCount() const;
     QString sheetName(int sheet) const;
+    // Hidden (or "very hidden") in the sheet tabs.
+    bool isSheetHidden(int sheet) const;
+    // The merged areas of a sheet, as stored.
+    QList<CellRange> mergedAreas(int sheet) const;
+    // Day numbers count from 1904-01-01 instead of 1899-12-30.
+    bool uses1904Dates() const;
     int activeSheet() const;
     bool setActiveSheet(int sheet);
     CellRange usedRange(int sheet) const;
@@ -174,6 +180,10 @@ public:
 private:
     std::unique_ptr<Impl> d;
 };
+
+// Whether a number format (a built-in format id, or a custom one with its code) shows a
+// date or a time. The ids are those of BIFF8 and of .xlsx styles alike.
+bool isDateFormat(int formatId, const QString& code);
 
 // "A1" style name of a cell, 0-based: (0, 0) -> "A1", (7, 27) -> "AB8".
 QString cellName(int row, int column);
