@@ -392,6 +392,14 @@ EXPECTED = {
             "cells": row(7, "%NRCRT #JUD1 #LOC1 #NRCON #PER #SUPRAFT #CATEGN #REDEV #DBF"),
         },
     },
+    "ImportProb.xls": {
+        "sheets": ["Probleme"],
+        "Probleme": {
+            "cells": {"A1": "Tip", "B1": "Foaia", "C1": "Randul", "D1": "Coloana",
+                      "E1": "Valoarea", "F1": "Problema"},
+            "absent": ["#DBF"],
+        },
+    },
 }
 
 failures = []

@@ -39,11 +39,6 @@ QString cleanMemo(const QString& typed, const char* column) {
 
 double round4(double v) { return std::round(v * 10000) / 10000; }
 
-QString logText(const QString& prefix, const Contract& c) {
-    return prefix + QString::number(c.nrcon) + QStringLiteral(" / ") + dateText(c.datacon) +
-           QStringLiteral(", ") + c.nume1 + QLatin1Char('.');
-}
-
 QString errorText(const dbase::Error& e) { return e.text(); }
 
 // "Doriti sa refaceti vechiul contract scris?" when the written contract exists; true when
@@ -71,6 +66,19 @@ dbase::Status insertRow(dbase::Database& db, const QString& table, const QString
 }
 
 }  // namespace
+
+QString ContractLogText(const QString& prefix, const Contract& c) {
+    return prefix + QString::number(c.nrcon) + QStringLiteral(" / ") + dateText(c.datacon) +
+           QStringLiteral(", ") + c.nume1 + QLatin1Char('.');
+}
+
+dbase::Status InsertContractRow(dbase::Database& db, const Contract& c) {
+    return insertRow(db, QStringLiteral("Contract"), contractColumns(), contractValues(c));
+}
+
+dbase::Status InsertParcelRow(dbase::Database& db, const Parcel& p) {
+    return insertRow(db, QStringLiteral("Parcele"), parcelColumns(), parcelValues(p));
+}
 
 const QStringList& paymentUnits() {
     static const QStringList units = {"LEI", "KG/HA", "PROCENT", "EURO", "USD", "PRET FIX"};
@@ -331,7 +339,7 @@ OperationResult AddContract(dbase::Database& db, const Contract& record) {
     if (auto s = insertRow(db, QStringLiteral("Contract"), contractColumns(), contractValues(c)); !s)
         return OperationResult::fail(errorText(s.error()));
     cutContractTexts(c);
-    if (auto s = AppendLogRow(db, logText(QStringLiteral("Adaugare Contract Nr."), c)); !s)
+    if (auto s = AppendLogRow(db, ContractLogText(QStringLiteral("Adaugare Contract Nr."), c)); !s)
         return OperationResult::fail(errorText(s.error()));
     if (auto s = tx.commit(); !s)
         return OperationResult::fail(errorText(s.error()));
@@ -374,7 +382,7 @@ OperationResult ChangeContract(dbase::Database& db, qint64 idcon, const Contract
         !s)
         return OperationResult::fail(errorText(s.error()));
     cutContractTexts(c);
-    if (auto s = AppendLogRow(db, logText(QStringLiteral("Modificare Contract Nr."), c)); !s)
+    if (auto s = AppendLogRow(db, ContractLogText(QStringLiteral("Modificare Contract Nr."), c)); !s)
         return OperationResult::fail(errorText(s.error()));
     if (auto s = tx.commit(); !s)
         return OperationResult::fail(errorText(s.error()));
@@ -403,7 +411,7 @@ OperationResult DeleteContract(dbase::Database& db, qint64 idcon) {
             !s)
             return OperationResult::fail(errorText(s.error()));
     }
-    if (auto s = AppendLogRow(db, logText(QStringLiteral("Stergere Contract Nr."), *stored)); !s)
+    if (auto s = AppendLogRow(db, ContractLogText(QStringLiteral("Stergere Contract Nr."), *stored)); !s)
         return OperationResult::fail(errorText(s.error()));
     if (auto s = tx.commit(); !s)
         return OperationResult::fail(errorText(s.error()));

@@ -92,6 +92,14 @@ struct ContractValidation {
 ContractValidation ValidateContract(dbase::Database& db, qint64 editedId, const ContractForm& form,
                                     const QDate& today);
 
+// The change-log text of a contract operation: prefix, number / date, lessor.
+QString ContractLogText(const QString& prefix, const Contract& c);
+
+// One row inserted as it is, within the caller's transaction: no id taken, no area, no log
+// (the import, which takes its ids as a block and logs once per contract).
+dbase::Status InsertContractRow(dbase::Database& db, const Contract& c);
+dbase::Status InsertParcelRow(dbase::Database& db, const Parcel& p);
+
 // Writes an accepted new contract with an id from counter IDCON, SUPRAFT 0 and no
 // attached file, and logs "Adaugare Contract Nr.". Once it is stored, its dates, names and
 // codes go to section "TEMP" for the next new contract. The result holds the new id.

@@ -36,6 +36,25 @@ Status LogAction(dbase::Database& db, const QString& action) {
          appState().operatorName});
 }
 
+Status LogActions(dbase::Database& db, const QStringList& actions) {
+    if (actions.isEmpty())
+        return {};
+    if (!db.hasTable(kLog))
+        return missingLog();
+    const auto first = NextId(db, kLog, QStringLiteral("IDLOG"), actions.size());
+    if (!first)
+        return first.error();
+    const QDateTime now = QDateTime::currentDateTime();
+    for (qsizetype i = 0; i < actions.size(); ++i)
+        if (auto s = db.exec(QStringLiteral("INSERT INTO Log (IDLOG, DATAL, ORA, ACTIUNE, UTILIZATOR) "
+                                            "VALUES (?, ?, ?, ?, ?)"),
+                             {*first + i, now.date(), now.time().toString(QStringLiteral("HH:mm:ss")),
+                              actions[i], appState().operatorName});
+            !s)
+            return s;
+    return {};
+}
+
 Status LogAction(const QString& action) {
     auto db = openDataStore();
     if (!db)

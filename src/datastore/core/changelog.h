@@ -28,6 +28,9 @@ struct LogRow {
 dbase::Status LogAction(const QString& action);
 // The same row written through an open session, so it joins that session's transaction.
 dbase::Status LogAction(dbase::Database& db, const QString& action);
+// Several rows in that order through an open session, their ids taken as one block (an
+// import logs thousands of rows; one settings-file update for all of them).
+dbase::Status LogActions(dbase::Database& db, const QStringList& actions);
 
 // When the log holds at least kChangeLogLimit rows, deletes the rows whose id is below
 // (id of the last row - kChangeLogLimit). The rows stay in the file as deleted rows; Log is

@@ -2,6 +2,7 @@
 
 #include "datastore/core/tables.h"
 #include "startup/core/appstate.h"
+#include "startup/core/counter_block.h"
 #include "startup/core/settings.h"
 
 #include <cmath>
@@ -36,7 +37,8 @@ dbase::Result<qint64> LargestId(dbase::Database& db, const IdColumn& id) {
     return qint64(std::floor(value));
 }
 
-dbase::Result<qint64> NextId(dbase::Database& db, const QString& table, const QString& column) {
+dbase::Result<qint64> NextId(dbase::Database& db, const QString& table, const QString& column,
+                             qint64 count) {
     const IdColumn* id = nullptr;
     for (const IdColumn& c : idColumns())
         if (c.table.compare(table, Qt::CaseInsensitive) == 0 &&
@@ -47,7 +49,7 @@ dbase::Result<qint64> NextId(dbase::Database& db, const QString& table, const QS
 
     std::optional<Error> readError;
     const CounterTaken taken =
-        TakeCounter(id->column, [&](QString* error) -> std::optional<qint64> {
+        TakeCounterBlock(id->column, [&](QString* error) -> std::optional<qint64> {
             auto largest = LargestId(db, *id);
             if (!largest) {
                 readError = largest.error();
@@ -55,7 +57,8 @@ dbase::Result<qint64> NextId(dbase::Database& db, const QString& table, const QS
                 return std::nullopt;
             }
             return *largest + 1;
-        });
+        },
+        count);
     if (readError)
         return *readError;
     if (!taken)

@@ -29,7 +29,9 @@ const QList<IdColumn>& idColumns();
 // is held. Only the pairs of idColumns() are accepted. An error, and no id, when the table
 // is missing or cannot be read, the counter is not a whole number, or the settings file
 // cannot be locked, read or written.
-dbase::Result<qint64> NextId(dbase::Database& db, const QString& table, const QString& column);
+// With `count` above 1, the first of that many consecutive ids, all taken at once.
+dbase::Result<qint64> NextId(dbase::Database& db, const QString& table, const QString& column,
+                             qint64 count = 1);
 
 // The largest id in the table (0 when it is empty), through `db`.
 dbase::Result<qint64> LargestId(dbase::Database& db, const IdColumn& id);

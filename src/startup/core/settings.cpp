@@ -1,6 +1,7 @@
 #include "startup/core/settings.h"
 
 #include "platform/text/cp1250.h"
+#include "startup/core/counter_block.h"
 #include "platform/text/numbers.h"
 #include "startup/core/appstate.h"
 
@@ -496,6 +497,10 @@ bool WriteMachineSetting(const QString& key, const QString& value, QString* erro
 }
 
 CounterTaken TakeCounter(const QString& name, const CounterFloor& lowest) {
+    return TakeCounterBlock(name, lowest, 1);
+}
+
+CounterTaken TakeCounterBlock(const QString& name, const CounterFloor& lowest, qint64 count) {
     CounterTaken taken;
     const QString path = settingsFilePath();
     const bool ok = lockedUpdate(
@@ -512,7 +517,7 @@ CounterTaken TakeCounter(const QString& name, const CounterFloor& lowest) {
                 next = std::max(next, *floor);
             }
             taken.value = next;
-            ini.set(kIndexSection, name, QString::number(next + 1));
+            ini.set(kIndexSection, name, QString::number(next + std::max<qint64>(count, 1)));
             return Change::Write;
         },
         &taken.error);

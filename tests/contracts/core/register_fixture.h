@@ -16,7 +16,11 @@
 #include <memory>
 #include <ostream>
 
+// Shared with the workbook tools' header; whichever comes first defines it.
+#ifndef TOLVAN_TEST_PRINT_QSTRING
+#define TOLVAN_TEST_PRINT_QSTRING
 inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
+#endif
 inline void PrintTo(const QStringList& list, std::ostream* os) {
     *os << '{';
     for (qsizetype i = 0; i < list.size(); ++i)

@@ -8,11 +8,15 @@
 #include <map>
 #include <ostream>
 
-// Readable QString values in GoogleTest failure messages.
+// Readable QString values in GoogleTest failure messages (the register fixture's header
+// defines the same; whichever comes first defines it).
+#ifndef TOLVAN_TEST_PRINT_QSTRING
+#define TOLVAN_TEST_PRINT_QSTRING
 inline void PrintTo(const QString& s, std::ostream* os)
 {
     *os << '"' << s.toStdString() << '"';
 }
+#endif
 
 namespace tolvan::test {
 

@@ -38,7 +38,8 @@ TEST_F(EmbeddedFilesTest, EveryTemplateIsCarried) {
     for (const char* type : {"Cen1", "TabNom", "Expirate", "Filtrare", "Filtrare1", "Filtrare2",
                              "Lista", "Contract", "Contract2", "DispPlata", "COf", "BordPLC", "Aviz",
                              "APIA", "Borderou", "BordPlati", "CenArend", "CenBloc", "CenPlati",
-                             "CheckSup", "D112", "DetCon", "ListaPlati", "SitPlati", "Statistica"}) {
+                             "CheckSup", "D112", "DetCon", "ListaPlati", "SitPlati", "Statistica",
+                             "ImportProb"}) {
         const QString path = embeddedResourcePath(type, "Model");
         ASSERT_FALSE(path.isEmpty()) << type;
         EXPECT_GT(QFileInfo(path).size(), 100) << type;
