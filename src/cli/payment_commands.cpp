@@ -7,6 +7,7 @@
 #include "cli/command.h"
 #include "contracts/core/register.h"
 #include "payments/core/amount_due.h"
+#include "payments/core/billing.h"
 #include "payments/core/payment_documents.h"
 #include "payments/core/payment_form.h"
 #include "payments/core/payment_operations.h"
@@ -181,9 +182,82 @@ int dueAdd(const QStringList& arguments) {
     return finish(r, true);
 }
 
+// The preview of a run as CSV: per unit and in total, then every lease left out.
+void printBillingPreview(const BillingPlan& plan) {
+    out() << "TIP,UNITATE,NUMAR,BRUT,IMPOZIT,CASS,NET,IDCON,NRCON,ARENDATOR,MOTIV\n";
+    for (const BillingTotals& t : plan.totals()) {
+        const QString kind = t.unit == QLatin1String("TOTAL") ? QStringLiteral("TOTAL")
+                                                               : QStringLiteral("UNITATE");
+        out() << kind << "," << csvField(t.unit) << "," << t.count << "," << baniText(t.gross)
+              << "," << baniText(t.tax) << "," << baniText(t.cass) << "," << baniText(t.net)
+              << ",,,,\n";
+    }
+    for (const BillingLeftOut& l : plan.leftOut)
+        out() << "EXCLUS," << csvField(l.contract.tipplata) << ",,,,,," << l.contract.idcon << ","
+              << l.contract.nrcon << "," << csvField(l.contract.nume1) << ","
+              << csvField(l.reason) << "\n";
+}
+
+// due run YEAR=Y [DATE=d] [PRICE.<unit>=P]... [--dry-run] [--yes]
+int dueRun(const QStringList& arguments) {
+    QStringList args = arguments;
+    const bool dryRun = args.removeAll(QStringLiteral("--dry-run")) > 0;
+    static const QStringList priceNames = {"PRICE.KG/HA", "PRICE.EURO", "PRICE.USD",
+                                           "PRICE.PROCENT"};
+    Call call;
+    if (!parseCall(args, false, namesIn(QStringList{"YEAR", "DATE"} + priceNames),
+                   QStringLiteral("due"), call))
+        return ExitUsage;
+    if (!call.fields.contains("YEAR"))
+        return usageError(QStringLiteral("due"));
+    const auto year = ParseConstantYear(call.fields["YEAR"].trimmed());
+    if (!year)
+        return problem(QStringLiteral("YEAR"), kWrong);
+    BillingRequest request;
+    request.year = *year;
+    request.date = QDate::currentDate();
+    if (call.fields.contains("DATE")) {
+        const auto date = dateField(call.fields["DATE"]);
+        if (!date)
+            return ExitRefused;
+        request.date = *date;
+    }
+    for (const QString& name : priceNames) {
+        if (!call.fields.contains(name))
+            continue;
+        const QString price = BillingPriceText(call.fields[name]);
+        if (price.isEmpty())
+            return problem(name, kWrong);
+        request.prices.insert(*dueUnitFromText(name.mid(6)), price);
+    }
+    CliInteraction interaction(call.yes);
+    auto db = openRegister({QStringLiteral("Contract"), QStringLiteral("Plati2"), QStringLiteral("Log")});
+    if (!db)
+        return ExitRefused;
+    const auto plan = PlanBilling(*db, request);
+    if (!plan)
+        return failed(plan.error().text());
+    if (dryRun) {
+        printBillingPreview(*plan);
+        return ExitOk;
+    }
+    if (!plan->lines.isEmpty() &&
+        Mesaj(QStringLiteral("Sume de plata pe an"),
+              QStringLiteral("Se adauga %1 sume De plata pentru anul %2. Continuati?")
+                  .arg(plan->lines.size())
+                  .arg(request.year),
+              ButtonDa | ButtonNu, KindConfirmation) != ResultYes) {
+        err() << "Nu s-a facut nicio modificare." << Qt::endl;
+        return ExitRefused;
+    }
+    return finish(RunBilling(*db, *plan), true);
+}
+
 int due(const QStringList& args) {
     if (args.isEmpty())
         return usageError(QStringLiteral("due"));
+    if (args.first() == QLatin1String("run"))
+        return dueRun(args);
     if (args.first() == QLatin1String("compute"))
         return dueCompute(args);
     if (args.first() == QLatin1String("add"))
@@ -396,7 +470,8 @@ const Registration registration{
     {QStringLiteral("due"),
      QStringLiteral("due compute GROSS [YEAR=Y] | due add IDCON [--yes] [--again] [YEAR=Y] "
                     "[UNIT=LEI|KG/HA|PROCENT|EURO|USD|PRET FIX] [PRICE=P] [GROSS=G] [REPR=TEXT] "
-                    "[DATE=dd.mm.yyyy]"),
+                    "[DATE=dd.mm.yyyy] | due run YEAR=Y [DATE=dd.mm.yyyy] [PRICE.KG/HA=P] "
+                    "[PRICE.EURO=P] [PRICE.USD=P] [PRICE.PROCENT=P] [--dry-run] [--yes]"),
      due},
     {QStringLiteral("pay"),
      QStringLiteral("pay add IDCON [--yes] DOC=DISPOZITIE DE PLATA|ORDIN DE PLATA|PLATA IN "

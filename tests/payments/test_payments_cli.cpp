@@ -4,10 +4,16 @@
 
 #include "contracts/core/register_fixture.h"
 
+#include "generated_leases.h"
 #include "payments/core/payment_operations.h"
+#include "payments/core/payment_records.h"
+#include "startup/core/tax_constants.h"
 #include "startup/core/settings.h"
 
+#include <QDirIterator>
 #include <QFile>
+#include <QRegularExpression>
+#include <QThread>
 #include <QProcess>
 #include <QSet>
 
@@ -474,6 +480,130 @@ TEST_F(PaymentCli, TwoProcessesAddFiveHundredPaymentsEach) {
     // 1880 - 1000 x 1.25
     EXPECT_EQ(ContractRemainder(*db, 5).text(), "630.00");
     EXPECT_EQ(run({"pay", "remainder", "5"}).out, "630.00");
+}
+
+
+// ---- due run: billing a year -------------------------------------------------------------
+
+class BillingCli : public PaymentCli {
+protected:
+    void SetUp() override {
+        PaymentCli::SetUp();
+        ASSERT_TRUE(db->exec("DELETE FROM Contract"));
+        ASSERT_TRUE(test::putGeneratedLeases(*db, kLeases, kBillingYear));
+        WriteSetting(yearSection(kBillingYear), "PRETGRAU", "1.07");
+    }
+    qint64 billed() {
+        return count("Plati2", "ANAFERENT = ? AND COALESCE(PLATA, 0) <= 0", {kBillingYear});
+    }
+    // Every file of the program folder (data, settings) with its bytes.
+    QHash<QString, QByteArray> folderBytes() const {
+        QHash<QString, QByteArray> files;
+        QDirIterator it(m_dir.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            QFile f(it.next());
+            if (f.open(QIODevice::ReadOnly))
+                files.insert(it.filePath(), f.readAll());
+        }
+        return files;
+    }
+    static constexpr int kLeases = 2000;
+    static constexpr int kBillingYear = 2025;
+    const QString yearArg = "YEAR=2025";
+};
+
+TEST_F(BillingCli, DryRunWritesNothingThenTheRunBillsOnce) {
+    reopen();
+    const QHash<QString, QByteArray> before = folderBytes();
+    CliRun r = run({"due", "run", yearArg, "PRICE.EURO=4,97", "PRICE.PROCENT=33.33", "--dry-run"});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_EQ(folderBytes(), before);
+    const QStringList lines = r.out.split('\n');
+    EXPECT_EQ(lines.first(), "TIP,UNITATE,NUMAR,BRUT,IMPOZIT,CASS,NET,IDCON,NRCON,ARENDATOR,MOTIV");
+    const QStringList total = lines.filter(QRegularExpression("^TOTAL,")).value(0).split(',');
+    ASSERT_EQ(total.size(), 11) << r.out.toStdString();
+    const qint64 planned = total[2].toLongLong();
+    EXPECT_GT(planned, kLeases / 2);
+    // Every lease is either counted or left out with its reason.
+    EXPECT_EQ(planned + lines.filter(QRegularExpression("^EXCLUS,")).size(), kLeases);
+    EXPECT_TRUE(lines.contains("EXCLUS,USD,,,,,,4,4,ARENDATOR 4,fara pret pentru unitatea USD"))
+        << r.out.toStdString();
+
+    // Without --yes the question is answered "Nu": nothing written.
+    r = run({"due", "run", yearArg, "PRICE.EURO=4,97", "PRICE.PROCENT=33.33"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(folderBytes(), before);
+
+    r = run({"due", "run", yearArg, "DATE=01.10.2025", "PRICE.EURO=4,97", "PRICE.PROCENT=33.33",
+             "--yes"});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out, QString::number(planned));
+    reopen();
+    EXPECT_EQ(billed(), planned);
+    EXPECT_EQ(count("Plati2", "DATAP <> '2025-10-01'"), 0);
+    EXPECT_EQ(count("Log", "ACTIUNE LIKE 'Adaugare DE PLATA %'"), planned);
+    // The preview's net total is the sum of the rows written, to the ban.
+    auto net = db->scalar("SELECT SUM(CAST(ROUND(DEPLATA * 100) AS INTEGER)) FROM Plati2");
+    ASSERT_TRUE(net);
+    EXPECT_EQ(baniText(net->toLongLong()), total[6]);
+
+    r = run({"due", "run", yearArg, "PRICE.EURO=4,97", "PRICE.PROCENT=33.33", "--yes"});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out, "0");
+    reopen();
+    EXPECT_EQ(billed(), planned);
+}
+
+TEST_F(BillingCli, WrongCallsAreRefused) {
+    reopen();
+    const QHash<QString, QByteArray> before = folderBytes();
+    struct Bad {
+        QStringList args;
+        int code;
+        const char* err;
+    } bad[] = {
+        {{"due", "run", "--yes"}, 2, ""},
+        {{"due", "run", "YEAR=25", "--yes"}, 1, "Problema ! YEAR"},
+        {{"due", "run", yearArg, "PRICE.EURO=abc", "--yes"}, 1, "Problema ! PRICE.EURO"},
+        {{"due", "run", yearArg, "PRICE.USD=0", "--yes"}, 1, "Problema ! PRICE.USD"},
+        {{"due", "run", yearArg, "PRICE.LEI=2", "--yes"}, 2, "argument necunoscut"},
+        {{"due", "run", yearArg, "DATE=31.02.2025", "--yes"}, 1, "Problema ! DATE"},
+    };
+    for (const Bad& b : bad) {
+        SCOPED_TRACE(b.args.join(' ').toStdString());
+        const CliRun r = run(b.args);
+        EXPECT_EQ(r.code, b.code);
+        EXPECT_TRUE(r.err.contains(b.err)) << r.err.toStdString();
+        EXPECT_EQ(r.out, "");
+    }
+    EXPECT_EQ(folderBytes(), before);
+}
+
+// A run killed at any moment leaves the year billed entirely or not at all, once the next
+// session has rolled its journal back.
+TEST_F(BillingCli, KilledRunLeavesAllOrNothing) {
+    db.reset();
+    const CliRun preview = run({"due", "run", yearArg, "--dry-run"});
+    const qint64 planned =
+        preview.out.split('\n').filter(QRegularExpression("^TOTAL,")).value(0).section(',', 2, 2).toLongLong();
+    ASSERT_GT(planned, 0);
+    for (int delay : {20, 80, 160, 320, 640}) {
+        SCOPED_TRACE(delay);
+        QProcess p;
+        start(p, {"due", "run", yearArg, "--yes"});
+        ASSERT_TRUE(p.waitForStarted());
+        QThread::msleep(delay);
+        p.kill();
+        p.waitForFinished();
+        reopen();
+        const qint64 n = billed();
+        EXPECT_TRUE(n == 0 || n == planned) << n;
+        if (n == planned) {
+            ASSERT_TRUE(db->exec("DELETE FROM Plati2"));  // billed whole: start again
+        }
+        db.reset();
+    }
+    reopen();
 }
 
 }  // namespace

@@ -89,19 +89,21 @@ QString defaultRepresenting(const Contract& c) {
     return QStringLiteral("Contract ") + contractReference(c);
 }
 
-void ChooseDueUnit(AmountDueForm& f, const Contract& c, DueUnit unit) {
+void ChooseDueUnit(AmountDueForm& f, const Contract& c, DueUnit unit,
+                   const DuePriceSource& prices) {
     f.unit = unit;
-    if (auto price = ProposedDuePrice(unit, f.year)) {
+    if (auto price = prices(unit, f.year)) {
         const auto value = text::parseNumber(*price);
         f.price = value ? text::formatFixed(*value, 2) : *price;
     }
     f.gross = ProposedGross(f, c);
 }
 
-void ChooseDueYear(AmountDueForm& f, const Contract& c, qint64 year) {
+void ChooseDueYear(AmountDueForm& f, const Contract& c, qint64 year,
+                   const DuePriceSource& prices) {
     f.year = year;
     if (f.unit == DueUnit::KgPerHa)
-        ChooseDueUnit(f, c, DueUnit::KgPerHa);
+        ChooseDueUnit(f, c, DueUnit::KgPerHa, prices);
 }
 
 QString ProposedGross(const AmountDueForm& f, const Contract& c) {
@@ -112,7 +114,8 @@ QString ProposedGross(const AmountDueForm& f, const Contract& c) {
     return text::formatFixed(ComputeGross(*f.unit, c.supraft.value_or(0), c.valoare, price), 2);
 }
 
-AmountDueForm NewAmountDueForm(const Contract& c, const QDate& today) {
+AmountDueForm NewAmountDueForm(const Contract& c, const QDate& today,
+                               const DuePriceSource& prices) {
     AmountDueForm f;
     f.year = today.year();
     f.gross = QStringLiteral("0.00");
@@ -120,7 +123,7 @@ AmountDueForm NewAmountDueForm(const Contract& c, const QDate& today) {
     f.unit = c.tipplata == QLatin1String("CALCUL AUTOMAT") ? std::optional(DueUnit::Lei)
                                                             : dueUnitFromText(c.tipplata);
     if (const auto unit = f.unit)
-        ChooseDueUnit(f, c, *unit);
+        ChooseDueUnit(f, c, *unit, prices);
     f.repr = defaultRepresenting(c);
     return f;
 }
@@ -179,6 +182,8 @@ AmountDueValidation ValidateAmountDue(const AmountDueForm& form, const Contract&
 
     const TaxResult t = ComputeTaxes(g, k, lessorIsLegalEntity(c));
     v.net = t.net;
+    v.gross = g;
+    v.taxes = t;
     v.netText = text::formatShortest(t.net, 2);
 
     Payment& p = v.row;

@@ -12,6 +12,7 @@
 #include <QDate>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace tolvan {
@@ -47,6 +48,10 @@ bool lessorIsLegalEntity(const Contract& c);
 // accepted price for "PROCENT", "EURO", "USD" (CONST PretDPProc, PretDPEURO, PretDPUSD);
 // empty when never stored. nullopt for "PRET FIX", which leaves the price as it is.
 std::optional<QString> ProposedDuePrice(DueUnit unit, qint64 year);
+// Where the proposals below take a unit's price from: the settings file as the editor reads
+// it (ProposedDuePrice), or prices fixed once for a whole run of amounts.
+using DuePriceSource = std::function<std::optional<QString>(DueUnit unit, qint64 year)>;
+inline const DuePriceSource kSettingsPrices = ProposedDuePrice;
 // Remembers the accepted price of "PROCENT", "EURO" or "USD" for the next time; other units
 // store nothing. False (with `error`) when the settings file cannot be written.
 bool RememberDuePrice(DueUnit unit, double price, QString* error = nullptr);
@@ -64,13 +69,16 @@ struct AmountDueForm {
 // The editor of a new amount due for contract `c`: this year, the contract's unit ("LEI"
 // for "CALCUL AUTOMAT", none when outside the list) with its proposed price and gross
 // amount, "Contract " + the contract's reference, today.
-AmountDueForm NewAmountDueForm(const Contract& c, const QDate& today);
+AmountDueForm NewAmountDueForm(const Contract& c, const QDate& today,
+                               const DuePriceSource& prices = kSettingsPrices);
 // The editor's reaction to a unit chosen: the unit's proposed price with two decimals
 // (kept for "PRET FIX") and the gross amount proposed at that price.
-void ChooseDueUnit(AmountDueForm& form, const Contract& c, DueUnit unit);
+void ChooseDueUnit(AmountDueForm& form, const Contract& c, DueUnit unit,
+                   const DuePriceSource& prices = kSettingsPrices);
 // The editor's reaction to another year: a "KG/HA" amount takes that year's wheat price and
 // the gross amount proposed at it; other units keep their price and gross.
-void ChooseDueYear(AmountDueForm& form, const Contract& c, qint64 year);
+void ChooseDueYear(AmountDueForm& form, const Contract& c, qint64 year,
+                   const DuePriceSource& prices = kSettingsPrices);
 // The gross amount proposed for the form's unit and price text, with two decimals; the
 // form's gross unchanged when no unit is chosen.
 QString ProposedGross(const AmountDueForm& form, const Contract& c);
@@ -83,6 +91,8 @@ struct AmountDueValidation {
     Payment row;         // the amount-due row (no IDPLATA yet), when accepted
     double net = 0;
     QString netText;     // the net amount as its shortest decimal text
+    double gross = 0;    // the gross amount accepted, in lei with bani
+    TaxResult taxes;     // what is withheld from it
 };
 
 // The checks of "&Adauga", in the editor's order; `k` are the constants of the form's year.

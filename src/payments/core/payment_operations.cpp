@@ -1,7 +1,12 @@
 #include "payments/core/payment_operations.h"
 
 #include "contracts/core/register.h"
+#include "datastore/core/changelog.h"
+#include "datastore/core/ids.h"
 #include "startup/core/interaction.h"
+
+#include <QPair>
+#include <QSet>
 
 namespace tolvan {
 namespace {
@@ -28,30 +33,63 @@ OperationResult write(dbase::Database& db, const QString& sql, const QVariantLis
     return OperationResult::ok(resultId);
 }
 
-OperationResult insert(dbase::Database& db, const Payment& row, const QString& log) {
-    // The id is taken inside the transaction, so MAX(IDPLATA) counts this session's rows
-    // and the counter's lock keeps two workstations apart.
-    dbase::Transaction tx(db);
-    if (!tx.status())
-        return OperationResult::fail(errorText(tx.status().error()));
-    auto id = NewId(db, QStringLiteral("IDPLATA"));
-    if (!id)
-        return OperationResult::fail(errorText(id.error()));
-    Payment p = row;
-    p.idplata = *id;
+QString insertSql() {
     const QStringList columns = paymentColumns();
     QStringList marks;
     for (int i = 0; i < columns.size(); ++i)
         marks << QStringLiteral("?");
-    const QString sql = QStringLiteral("INSERT INTO Plati2 (%1) VALUES (%2)")
-                            .arg(columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
-    if (auto s = db.exec(sql, paymentValues(p)); !s)
+    return QStringLiteral("INSERT INTO Plati2 (%1) VALUES (%2)")
+        .arg(columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+}
+
+// Called inside the transaction before ids are taken: may drop rows (and their log texts)
+// that the stored rows make unwanted.
+using RowFilter = std::function<dbase::Status(QList<Payment>& rows, QStringList& logs)>;
+
+// Rows and their log texts as one change. The ids are taken inside the transaction, so
+// MAX(IDPLATA) counts this session's rows and the counter's lock keeps two workstations
+// apart. `progress` may stop the run before any row: nothing is then written. Done with the
+// first new id, `written` the number of rows.
+OperationResult insert(dbase::Database& db, QList<Payment> rows, QStringList logs,
+                       const WriteProgress& progress, const RowFilter& filter = {},
+                       qsizetype* written = nullptr) {
+    dbase::Transaction tx(db);
+    if (!tx.status())
+        return OperationResult::fail(errorText(tx.status().error()));
+    if (filter)
+        if (auto s = filter(rows, logs); !s)
+            return OperationResult::fail(errorText(s.error()));
+    if (written)
+        *written = rows.size();
+    if (rows.isEmpty())
+        return OperationResult::ok(0);
+    auto first = NextId(db, QStringLiteral("Plati2"), QStringLiteral("IDPLATA"), rows.size());
+    if (!first)
+        return OperationResult::fail(errorText(first.error()));
+    const QString sql = insertSql();
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        if (progress && !progress(int(i), int(rows.size())))
+            return OperationResult::cancel();  // the transaction rolls back
+        rows[i].idplata = *first + i;
+        if (auto s = db.exec(sql, paymentValues(rows[i])); !s)
+            return OperationResult::fail(errorText(s.error()));
+    }
+    if (auto s = LogActions(db, logs); !s)
         return OperationResult::fail(errorText(s.error()));
-    if (auto s = AppendLogRow(db, log); !s)
-        return OperationResult::fail(errorText(s.error()));
+    if (progress && !progress(int(rows.size()), int(rows.size())))
+        return OperationResult::cancel();
     if (auto s = tx.commit(); !s)
         return OperationResult::fail(errorText(s.error()));
-    return OperationResult::ok(p.idplata);
+    return OperationResult::ok(*first);
+}
+
+OperationResult insert(dbase::Database& db, const Payment& row, const QString& log) {
+    return insert(db, QList<Payment>{row}, QStringList{log}, {});
+}
+
+QString amountDueLog(const QString& netText, qint64 nrcon) {
+    return QStringLiteral("Adaugare DE PLATA ") + netText + QStringLiteral("lei, la Contract ") +
+           QString::number(nrcon);
 }
 
 dbase::Result<QStringList> distinct(dbase::Database& db, const QString& sql) {
@@ -145,9 +183,51 @@ OperationResult AddAmountDue(dbase::Database& db, const Payment& row, const QStr
     auto contract = ReadContract(db, row.idcon);
     if (!contract)
         return OperationResult::fail(errorText(contract.error()));
-    return insert(db, row,
-                  QStringLiteral("Adaugare DE PLATA ") + netText +
-                      QStringLiteral("lei, la Contract ") + QString::number(contract->nrcon));
+    return insert(db, row, amountDueLog(netText, contract->nrcon));
+}
+
+dbase::Result<QSet<QPair<qint64, qint64>>> BilledContractYears(dbase::Database& db) {
+    auto r = db.query(QStringLiteral("SELECT DISTINCT IDCON, ANAFERENT FROM Plati2 WHERE "
+                                     "DEPLATA IS NOT NULL AND COALESCE(PLATA, 0) <= 0"));
+    if (!r)
+        return r.error();
+    QSet<QPair<qint64, qint64>> billed;
+    for (int i = 0; i < r->rowCount(); ++i)
+        billed.insert({r->value(i, 0).toLongLong(), r->value(i, 1).toLongLong()});
+    return billed;
+}
+
+OperationResult AddAmountsDue(dbase::Database& db, const QList<NewAmountDue>& amounts,
+                              const WriteProgress& progress) {
+    QList<Payment> rows;
+    QStringList logs;
+    rows.reserve(amounts.size());
+    for (const NewAmountDue& a : amounts) {
+        rows << a.row;
+        logs << amountDueLog(a.netText, a.nrcon);
+    }
+    // What another run or workstation billed since the rows were proposed is read again
+    // under the transaction, so nothing is billed twice.
+    const RowFilter unbilled = [&db](QList<Payment>& rows, QStringList& logs) -> dbase::Status {
+        auto billed = BilledContractYears(db);
+        if (!billed)
+            return billed.error();
+        QList<Payment> keptRows;
+        QStringList keptLogs;
+        for (qsizetype i = 0; i < rows.size(); ++i) {
+            if (billed->contains({rows[i].idcon, rows[i].anaferent}))
+                continue;
+            billed->insert({rows[i].idcon, rows[i].anaferent});
+            keptRows << rows[i];
+            keptLogs << logs[i];
+        }
+        rows = keptRows;
+        logs = keptLogs;
+        return {};
+    };
+    qsizetype written = 0;
+    const OperationResult r = insert(db, rows, logs, progress, unbilled, &written);
+    return r.done() ? OperationResult::ok(written) : r;
 }
 
 OperationResult AddPayment(dbase::Database& db, const Payment& row, const QString& amountText) {

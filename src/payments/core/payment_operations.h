@@ -9,8 +9,12 @@
 #include "platform/dbase/database.h"
 
 #include <QList>
+#include <QPair>
+#include <QSet>
 #include <QString>
 #include <QStringList>
+
+#include <functional>
 
 namespace tolvan {
 
@@ -47,6 +51,23 @@ dbase::Result<QStringList> AmountDueDoubts(dbase::Database& db, const Contract& 
 // Writes an amount-due row of contract `row.idcon` with an id from counter IDPLATA and logs
 // "Adaugare DE PLATA " + netText + "lei, la Contract " + NRCON.
 OperationResult AddAmountDue(dbase::Database& db, const Payment& row, const QString& netText);
+
+// Called before each row is written and once after the last (`done` == `total`); false
+// stops the run, and nothing of it is written.
+using WriteProgress = std::function<bool(int done, int total)>;
+struct NewAmountDue {
+    Payment row;      // no IDPLATA yet
+    QString netText;  // for the log text
+    qint64 nrcon = 0; // the contract's number, for the log text
+};
+// The (IDCON, ANAFERENT) pairs that have an amount due (a row that pays nothing).
+dbase::Result<QSet<QPair<qint64, qint64>>> BilledContractYears(dbase::Database& db);
+// Many amounts due in one transaction, each with its log row as AddAmountDue writes it, ids
+// consecutive: all of them or none. An amount whose contract already has one for its year
+// (read inside the transaction) is left out, so a run repeated adds nothing. Done with the
+// number of amounts added in `id`; Cancelled when `progress` stopped it.
+OperationResult AddAmountsDue(dbase::Database& db, const QList<NewAmountDue>& amounts,
+                              const WriteProgress& progress = {});
 // Writes a payment row with a new IDPLATA and logs "Adaugare PLATA: " + document + " nr." +
 // number + "=" + amountText + " lei".
 OperationResult AddPayment(dbase::Database& db, const Payment& row, const QString& amountText);
