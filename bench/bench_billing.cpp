@@ -1,8 +1,11 @@
 // Billing a year against the amounts due added one at a time: a register of 20,000 leases
-// (TOLVAN_BENCH_CONTRACTS changes it), made here. One iteration adds 50 amounts due as
-// `due add` does (the editor's proposal, the doubts, one transaction each) for one year,
-// then bills another year whole (preview and run); the counter `ratio` is the run's time
-// over the 50 single adds', both measured in this process.
+// (TOLVAN_BENCH_CONTRACTS changes it), made here.
+//
+// BM_BillingAgainstSingleAdds, in this process: 50 amounts due added as `due add` adds them
+// (the editor's proposal, the doubts, one transaction each) for this year, then the year
+// before billed whole (preview and run); `ratio` is the billing's time over the 50 adds'.
+// BM_CliBillingAgainstSingleAdds: the same through tolvan-cli, 50 `due add` calls against
+// one `due run --yes`, each a process as a script starts it.
 //
 //   bench_billing [--benchmark_filter=...]
 
@@ -15,6 +18,8 @@
 
 #include <QDate>
 #include <QElapsedTimer>
+#include <QFileInfo>
+#include <QProcess>
 #include <benchmark/benchmark.h>
 
 #include <ctime>
@@ -27,7 +32,8 @@ const int kContracts = qEnvironmentVariableIntValue("TOLVAN_BENCH_CONTRACTS") > 
                            ? qEnvironmentVariableIntValue("TOLVAN_BENCH_CONTRACTS")
                            : 20000;
 constexpr int kSingles = 50;
-constexpr int kYear = 2025;
+// Billed whole: the year before this one; added one at a time: this year.
+const int kYear = QDate::currentDate().year() - 1;
 
 // One `due add IDCON YEAR=<year>` as the command line runs it, the session already open.
 void addOne(dbase::Database& db, qint64 idcon, qint64 year) {
@@ -59,7 +65,7 @@ void BM_BillingAgainstSingleAdds(benchmark::State& state) {
         QElapsedTimer t;
         t.start();
         for (int i = 1; i <= kSingles; ++i)
-            addOne(folder.db(), i, kYear - 1);
+            addOne(folder.db(), i, kYear + 1);
         singles += t.nsecsElapsed() / 1e9;
 
         t.restart();
@@ -87,6 +93,56 @@ void BM_BillingAgainstSingleAdds(benchmark::State& state) {
     state.counters["ratio"] = billing / singles;
 }
 BENCHMARK(BM_BillingAgainstSingleAdds)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+
+// tolvan-cli with `args` on the folder; its standard output, or a fatal error.
+QString runCli(const QString& home, const QStringList& args) {
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("TOLVAN_HOME"), home);
+    env.insert(QStringLiteral("TOLVAN_CONFIG_HOME"), home + QStringLiteral("/config"));
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(TOLVAN_CLI_PATH), args);
+    if (!p.waitForFinished(600000) || p.exitCode() != 0)
+        qFatal("tolvan-cli %s: %s", qPrintable(args.join(' ')),
+               p.readAllStandardError().constData());
+    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+}
+
+void BM_CliBillingAgainstSingleAdds(benchmark::State& state) {
+    double singles = 0, billing = 0;
+    qint64 billed = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        bench::DataFolder folder;
+        if (auto s = test::putGeneratedLeases(folder.db(), kContracts, kYear); !s)
+            qFatal("%s", qPrintable(s.error().text()));
+        const QString home = QFileInfo(folder.out()).path();
+        state.ResumeTiming();
+
+        QElapsedTimer t;
+        t.start();
+        const QString thisYear = QStringLiteral("YEAR=%1").arg(kYear + 1);
+        for (int i = 1; i <= kSingles; ++i)
+            runCli(home, {QStringLiteral("due"), QStringLiteral("add"), QString::number(i),
+                          thisYear, QStringLiteral("--again"), QStringLiteral("--yes"),
+                          QStringLiteral("UNIT=LEI")});
+        singles += t.nsecsElapsed() / 1e9;
+
+        t.restart();
+        billed += runCli(home, {QStringLiteral("due"), QStringLiteral("run"),
+                                QStringLiteral("YEAR=%1").arg(kYear), QStringLiteral("PRICE.EURO=4.97"),
+                                QStringLiteral("PRICE.USD=4.41"), QStringLiteral("PRICE.PROCENT=30"),
+                                QStringLiteral("--yes")})
+                      .toLongLong();
+        billing += t.nsecsElapsed() / 1e9;
+    }
+    const double n = double(state.iterations());
+    state.counters["singles_s"] = singles / n;
+    state.counters["billing_s"] = billing / n;
+    state.counters["billed"] = double(billed) / n;
+    state.counters["ratio"] = billing / singles;
+}
+BENCHMARK(BM_CliBillingAgainstSingleAdds)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 
 }  // namespace
 

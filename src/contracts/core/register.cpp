@@ -120,13 +120,15 @@ QString ContractOrderFor(const QString& column) {
            (contractTextWidth(name) > 0 ? QStringLiteral(" COLLATE RO") : QString());
 }
 
-QString ContractListSql(const SqlCondition& filter, const QString& orderLine) {
-    return QStringLiteral("SELECT * FROM Contract") + whereClause(filter) + QLatin1Char('\n') +
-           orderLine;
+QString ContractListSql(const SqlCondition& filter, const QString& orderLine,
+                        const QStringList& columns) {
+    const QString what = columns.isEmpty() ? QStringLiteral("*") : columns.join(QStringLiteral(", "));
+    return QStringLiteral("SELECT ") + what + QStringLiteral(" FROM Contract") + whereClause(filter) +
+           QLatin1Char('\n') + orderLine;
 }
 
 dbase::Result<QList<Contract>> ReadContracts(dbase::Database& db, const SqlCondition& filter,
-                                             const QString& orderLine) {
+                                             const QString& orderLine, const QStringList& columns) {
     // Each row becomes a contract as SQLite hands it over: a register of 100,000 contracts is
     // not held twice, once as a result and once as contracts.
     QList<Contract> list;
@@ -136,7 +138,7 @@ dbase::Result<QList<Contract>> ReadContracts(dbase::Database& db, const SqlCondi
         if (auto stored = db.storedRecords(QStringLiteral("Contract")); stored)
             list.reserve(*stored);
     std::optional<dbase::RowReader> reader;
-    auto r = db.forEachRow(ContractListSql(filter, orderLine), filter.params,
+    auto r = db.forEachRow(ContractListSql(filter, orderLine, columns), filter.params,
                            [&](const dbase::QueryResult& columns, const QVariantList& row) {
                                if (!reader)
                                    reader.emplace(columns);

@@ -72,12 +72,17 @@ dbase::Result<QList<Contract>> FindContracts(dbase::Database& db, const QString&
 // when the column is not one of Contract's (the ordering then stays).
 QString ContractOrderFor(const QString& column);
 
-// "SELECT * FROM Contract", the condition, then the ordering line.
-QString ContractListSql(const SqlCondition& filter, const QString& orderLine = kContractOrder);
+// "SELECT * FROM Contract" (or only `columns`, names of Contract's own), the condition, then
+// the ordering line.
+QString ContractListSql(const SqlCondition& filter, const QString& orderLine = kContractOrder,
+                        const QStringList& columns = {});
 // Live contracts in the table, counted without reading them.
 dbase::Result<qint64> CountContracts(dbase::Database& db);
+// Only `columns` when given (the others keep their defaults): a run over the whole register
+// that needs a few of them reads much less.
 dbase::Result<QList<Contract>> ReadContracts(dbase::Database& db, const SqlCondition& filter = {},
-                                             const QString& orderLine = kContractOrder);
+                                             const QString& orderLine = kContractOrder,
+                                             const QStringList& columns = {});
 // One contract; an error naming the id when there is none.
 dbase::Result<Contract> ReadContract(dbase::Database& db, qint64 idcon);
 

@@ -69,7 +69,11 @@ QList<BillingTotals> BillingPlan::totals() const {
 dbase::Result<BillingPlan> PlanBilling(dbase::Database& db, const BillingRequest& request) {
     BillingPlan plan;
     plan.request = request;
-    auto contracts = ReadContracts(db);
+    // What the proposal, the reasons and the preview use of a contract.
+    static const QStringList columns = {"IDCON",   "TIPCON",  "NRCON",   "NRCPER", "DATACON",
+                                        "EXPIRA",  "NUME1",   "CNP1",    "SUPRAFT", "VALOARE",
+                                        "TIPPLATA", "LOC1"};
+    auto contracts = ReadContracts(db, {}, kContractOrder, columns);
     if (!contracts)
         return contracts.error();
     auto billed = BilledContractYears(db);
