@@ -2,6 +2,7 @@
 
 #include "admin/core/administration.h"
 #include "payments/windows/payment_report_menu.h"
+#include "payments/windows/year_billing_window.h"
 #include "startup/core/counties.h"
 #include "startup/windows/toolbar_window.h"
 
@@ -27,6 +28,8 @@ void connectPaymentReports(ToolbarWindow& toolbar) {
     toolbar.setMenuHandler(QStringLiteral("Centralizator Plati efectuate"),
                            [owner] { ShowPaymentSummary(owner); });
     toolbar.setMenuHandler(QStringLiteral("Lista platilor"), [owner] { ShowPaymentList(owner); });
+    toolbar.setMenuHandler(QStringLiteral("Sume de plata pe an"),
+                           [owner] { ShowYearBilling(owner); });
     toolbar.setMenuHandler(QStringLiteral("Declaratia 112"),
                            [owner] { ShowDeclaration112(owner, reportConstants()); });
 }

@@ -16,6 +16,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -186,6 +187,49 @@ TEST_F(PaymentDocuments, PaymentOrderForAThousandEightHundredEightyLei) {
           QString("Arenda aferenta anului 2023, conform contract nr.12/A/01.10.2014")})
         EXPECT_TRUE(flat.contains(expected)) << expected.toStdString() << "\n" << flat.toStdString();
     EXPECT_FALSE(flat.contains('[')) << flat.toStdString();
+}
+
+// Payment orders printed together for one lessor to sign: one file, one page each, opened
+// once, logged once each; a line that is no payment order is refused with no file.
+TEST_F(PaymentDocuments, PaymentOrdersTogetherOnePageEach) {
+    const QList<qint64> ids = {add(kPaymentOrder, "1880", "41"), add(kPaymentOrder, "405.50", "42"),
+                               add(kPaymentOrder, "2500", "43")};
+    const qint64 produce = add(kProducePayment, "", "9", "GRAU", "100", "1");
+    const QString out = m_dir.path() + "/semnat.rtf";
+    EXPECT_FALSE(PaymentOrdersDocument(*db, {ids[0], produce}, out, true).ok());
+    EXPECT_FALSE(QFile::exists(out));
+    const DocumentResult r = PaymentOrdersDocument(*db, ids, out, true);
+    ASSERT_TRUE(r.ok()) << r.error.toStdString();
+    EXPECT_EQ(r.path, out);
+    EXPECT_EQ(user->openedDocuments, QStringList{out});
+    EXPECT_EQ(logTexts().filter("Vizualizare/Listare DISPOZITIE DE PLATA POPESCU ION").size(), 3);
+    // Never over an existing file.
+    EXPECT_FALSE(PaymentOrdersDocument(*db, ids, out, false).ok());
+
+    if (!haveLibreOffice() || QStandardPaths::findExecutable("pdftotext").isEmpty() ||
+        QStandardPaths::findExecutable("pdfinfo").isEmpty())
+        GTEST_SKIP() << "soffice, pdftotext or pdfinfo is not installed";
+    const QStringList pdf = libreOfficeConvert({out}, "pdf", m_dir.path() + "/pdf");
+    ASSERT_EQ(pdf.size(), 1);
+    const ToolRun info = runTool("pdfinfo", {pdf[0]});
+    ASSERT_TRUE(info.ok) << info.err.toStdString();
+    EXPECT_TRUE(info.out.contains(QRegularExpression("Pages:\\s+3\\b"))) << info.out.toStdString();
+    // Page by page, each order with its own number and amount.
+    const struct {
+        int page;
+        const char* number;
+        const char* amount;
+    } pages[] = {{1, "Nr. 41 din data", "1880 lei"}, {2, "Nr. 42 din data", "405.5 lei"},
+                 {3, "Nr. 43 din data", "2500 lei"}};
+    for (const auto& p : pages) {
+        SCOPED_TRACE(p.page);
+        const ToolRun text = runTool("pdftotext", {"-layout", "-f", QString::number(p.page), "-l",
+                                                   QString::number(p.page), pdf[0], "-"});
+        ASSERT_TRUE(text.ok);
+        const QString flat = text.out.simplified();
+        EXPECT_TRUE(flat.contains(p.number)) << flat.toStdString();
+        EXPECT_TRUE(flat.contains(p.amount)) << flat.toStdString();
+    }
 }
 
 TEST_F(PaymentDocuments, DeliveryNoteOnEverySheet) {

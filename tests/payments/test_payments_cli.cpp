@@ -12,6 +12,9 @@
 
 #include <QDirIterator>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRegularExpression>
 #include <QThread>
 #include <QProcess>
@@ -482,6 +485,103 @@ TEST_F(PaymentCli, TwoProcessesAddFiveHundredPaymentsEach) {
     EXPECT_EQ(run({"pay", "remainder", "5"}).out, "630.00");
 }
 
+
+// ---- lessor show | pay: the lessor's desk --------------------------------------------------
+
+// A lessor with three contracts (LEI, KG/HA, PRET FIX) owed for last year, paid at the desk:
+// three payments, one file of payment orders, nothing left.
+TEST_F(PaymentCli, LessorWithThreeContractsPaidAtTheDesk) {
+    const QString last = QString::number(today.year() - 1);
+    WriteSetting(yearSection(today.year() - 1), "PRETGRAU", "1.07");
+    Contract c;
+    c.tipcon = "ARENDA";
+    c.datacon = QDate(2014, 10, 1);
+    c.expira = QDate(2034, 10, 1);
+    c.nume1 = "POPESCU ION";
+    c.cnp1 = "1800101221144";
+    c.nume2 = "AGRO SRL";
+    c.supraft = 2;
+    c.valoare = 1000;
+    for (const auto& [id, unit] : {std::pair{6, "LEI"}, {7, "KG/HA"}, {8, "PRET FIX"}}) {
+        c.idcon = id;
+        c.nrcon = 20 + id;
+        c.tipplata = unit;
+        putContract(c);
+        const CliRun due = run({"due", "add", QString::number(id), "YEAR=" + last});
+        ASSERT_EQ(due.code, 0) << due.err.toStdString();
+    }
+    // By CNP or by any of the contracts: the same three.
+    CliRun shown = run({"lessor", "show", "1800101221144"});
+    ASSERT_EQ(shown.code, 0) << shown.err.toStdString();
+    EXPECT_EQ(run({"lessor", "show", "7"}).out, shown.out);
+    QStringList lines = shown.out.split('\n');
+    EXPECT_EQ(lines.first(), "IDCON,CONTRACT,AN,DE_PLATA,PLATIT,REST,DE_PLATA_KG,PLATIT_KG,REST_KG");
+    // 2000 lei gross: 1880 net; KG/HA 2000 kg x 1.07 = 2140 gross, 2012 net (1880.37 kg);
+    // PRET FIX 1000 gross, 940 net.
+    EXPECT_TRUE(lines.contains("6,26/01.10.2014," + last + ",1880.00,0.00,1880.00,,,")) << shown.out.toStdString();
+    EXPECT_TRUE(lines.contains("7,27/01.10.2014," + last + ",2012.00,0.00,2012.00,1880.37,0.00,1880.37"))
+        << shown.out.toStdString();
+    EXPECT_EQ(lines.last(), ",POPESCU ION,TOTAL,4832.00,0.00,4832.00,1880.37,0.00,1880.37");
+    const CliRun json = run({"lessor", "show", "6", "--format", "json"});
+    ASSERT_EQ(json.code, 0);
+    const QJsonObject o = QJsonDocument::fromJson(json.out.toUtf8()).object();
+    EXPECT_EQ(o["cnp"].toString(), "1800101221144");
+    EXPECT_EQ(o["contracts"].toArray().size(), 3);
+    EXPECT_EQ(o["total"].toObject()["left"].toString(), "4832.00");
+
+    // Without --yes nothing is paid.
+    const QString folder = m_dir.path() + "/semnat";
+    QDir().mkpath(folder);
+    CliRun paid = run({"lessor", "pay", "1800101221144", "YEAR=" + last, "DOC=DISPOZITIE DE PLATA",
+                       "--out", folder});
+    EXPECT_EQ(paid.code, 1);
+    reopen();
+    EXPECT_EQ(count("Plati2", "PLATA > 0"), 0);
+
+    SetCounter("DISPOZITIE", 41);
+    paid = run({"lessor", "pay", "1800101221144", "YEAR=" + last, "DOC=DISPOZITIE DE PLATA",
+                "--out", folder, "--yes"});
+    ASSERT_EQ(paid.code, 0) << paid.err.toStdString();
+    lines = paid.out.split('\n');
+    ASSERT_EQ(lines.size(), 4) << paid.out.toStdString();
+    EXPECT_TRUE(lines[3].startsWith(folder + "/") && lines[3].endsWith(".rtf")) << lines[3].toStdString();
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files).size(), 1);
+    reopen();
+    auto numbers = db->query("SELECT NRP FROM Plati2 WHERE PLATA > 0 ORDER BY IDPLATA");
+    ASSERT_TRUE(numbers);
+    QStringList nrp;
+    for (int i = 0; i < numbers->rowCount(); ++i)
+        nrp << numbers->value(i, 0).toString();
+    EXPECT_EQ(nrp, (QStringList{"41", "42", "43"}));
+    EXPECT_EQ(logTexts().filter("Vizualizare/Listare DISPOZITIE DE PLATA POPESCU ION").size(), 3);
+    shown = run({"lessor", "show", "8"});
+    EXPECT_EQ(shown.out.split('\n').last(), ",POPESCU ION,TOTAL,4832.00,4832.00,0.00,1880.37,0.00,1880.37");
+    for (const char* id : {"6", "7", "8"})
+        EXPECT_EQ(run({"pay", "remainder", id}).out, "0.00");
+    // Nothing left: a second run pays nothing.
+    paid = run({"lessor", "pay", "6", "YEAR=" + last, "DOC=DISPOZITIE DE PLATA", "--yes"});
+    EXPECT_EQ(paid.code, 1);
+    EXPECT_EQ(paid.out, "");
+
+    struct Bad {
+        QStringList args;
+        int code;
+    } bad[] = {{{"lessor", "show", "99"}, 1},
+               {{"lessor", "show", "6", "--format", "xml"}, 2},
+               {{"lessor", "show"}, 2},
+               {{"lessor", "pay", "6", "DOC=DISPOZITIE DE PLATA", "--yes"}, 2},
+               {{"lessor", "pay", "6", "YEAR=" + last, "DOC=CEC", "--yes"}, 1},
+               {{"lessor", "pay", "6", "YEAR=" + last, "DOC=PLATA IN PRODUSE", "--yes"}, 1},
+               {{"lessor", "pay", "6", "YEAR=" + last, "DOC=DISPOZITIE DE PLATA", "--out",
+                 m_dir.path() + "/absent", "--yes"}, 1},
+               {{"lessor", "count"}, 2}};
+    for (const Bad& b : bad) {
+        SCOPED_TRACE(b.args.join(' ').toStdString());
+        const CliRun r = run(b.args);
+        EXPECT_EQ(r.code, b.code) << r.err.toStdString();
+        EXPECT_EQ(r.out, "");
+    }
+}
 
 // ---- due run: billing a year -------------------------------------------------------------
 

@@ -297,6 +297,12 @@ void RtfReplacements::add(const QString& placeholder, const QString& value) {
     m_matcher.reset();
 }
 
+void RtfReplacements::swap(RtfReplacements& other) noexcept {
+    std::swap(m_pairs, other.m_pairs);
+    std::swap(m_cursor, other.m_cursor);
+    std::swap(m_matcher, other.m_matcher);
+}
+
 void RtfReplacements::clear() {
     m_pairs.clear();
     m_cursor = -1;
@@ -484,11 +490,24 @@ QByteArray RtfTemplate::body(RtfReplacements& replacements) const {
 
 RtfResult<QByteArray> fillRtf(const QByteArray& templateBytes, RtfReplacements& replacements,
                               const QString& name) {
+    return fillRtfPages(
+        templateBytes, 1, [&replacements](int, RtfReplacements& r) { r.swap(replacements); }, name);
+}
+
+RtfResult<QByteArray> fillRtfPages(const QByteArray& templateBytes, int pages,
+                                   const std::function<void(int, RtfReplacements&)>& fill,
+                                   const QString& name) {
     auto parsed = RtfTemplate::parse(templateBytes, name);
     if (!parsed)
         return {std::nullopt, parsed.error};
     QByteArray out = parsed.value->header();
-    out += parsed.value->body(replacements);
+    for (int page = 0; page < pages; ++page) {
+        if (page > 0)
+            out += "\\page" + kLineEnd;
+        RtfReplacements replacements;
+        fill(page, replacements);
+        out += parsed.value->body(replacements);
+    }
     out += '}' + kLineEnd;
     return {std::move(out), {}};
 }

@@ -25,6 +25,7 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -85,6 +86,7 @@ public:
     // Appends a pair; an empty placeholder is ignored (it would match everywhere).
     void add(const QString& placeholder, const QString& value);
     void clear();
+    void swap(RtfReplacements& other) noexcept;
     int size() const { return static_cast<int>(m_pairs.size()); }
 
     // One line of template text with the replacements applied; moves the value cursor.
@@ -134,6 +136,11 @@ private:
 // Header + body + the closing "}": a whole filled document from a template in memory.
 RtfResult<QByteArray> fillRtf(const QByteArray& templateBytes, RtfReplacements& replacements,
                               const QString& name = QStringLiteral("sablon"));
+// The template's body `pages` times in one document, "\page" between the copies, copy i
+// filled with the replacements `fill(i, ...)` adds: documents printed together to be signed.
+RtfResult<QByteArray> fillRtfPages(const QByteArray& templateBytes, int pages,
+                                   const std::function<void(int page, RtfReplacements&)>& fill,
+                                   const QString& name = QStringLiteral("sablon"));
 
 // The filler of the windows that print documents: the source template and the output file,
 // the replacement list, and the steps of one document. Each step opens and closes its

@@ -38,7 +38,10 @@ void open(DocumentResult& r) {
     r.opened = ShowDocument(r.path);
 }
 
-DocumentResult paymentOrder(const Payment& p, const Contract& c, bool show) {
+// The payment orders of `lines`, one page each, in one file: `output`, or a free "DP<n>.rtf"
+// of the program folder.
+DocumentResult paymentOrders(const QList<std::pair<Payment, Contract>>& lines, bool show,
+                             QString output = {}) {
     const QString templ = EditableTemplatePath(QStringLiteral("DispPlata.rtf"));
     QFile file(templ);
     if (!QFileInfo(templ).isFile())
@@ -48,16 +51,21 @@ DocumentResult paymentOrder(const Payment& p, const Contract& c, bool show) {
             RtfError{templ, -1, QStringLiteral("sablonul nu poate fi citit: ") + file.errorString()}
                 .text());
     const QByteArray bytes = file.readAll();
-    const QString output = FreeNumberedFileName(QStringLiteral("DP"), QStringLiteral(".rtf"));
+    if (output.isEmpty())
+        output = FreeNumberedFileName(QStringLiteral("DP"), QStringLiteral(".rtf"));
     if (output.isEmpty())
         return DocumentResult::fail(
             QStringLiteral("Toate fisierele DP din %1 sunt deschise in alte programe!")
                 .arg(appState().programFolder));
-    RtfReplacements replacements;
-    for (const auto& [placeholder, value] : PaymentOrderPlaceholders(p, c))
-        replacements.add(placeholder, value);
     // Filled in memory and written once: a damaged template leaves no document behind.
-    const auto filled = fillRtf(bytes, replacements, templ);
+    const auto filled = fillRtfPages(
+        bytes, int(lines.size()),
+        [&lines](int page, RtfReplacements& replacements) {
+            const auto& [p, c] = lines[page];
+            for (const auto& [placeholder, value] : PaymentOrderPlaceholders(p, c))
+                replacements.add(placeholder, value);
+        },
+        templ);
     if (!filled)
         return DocumentResult::fail(filled.error.text());
     QString error;
@@ -67,6 +75,10 @@ DocumentResult paymentOrder(const Payment& p, const Contract& c, bool show) {
     if (show)
         open(r);
     return r;
+}
+
+DocumentResult paymentOrder(const Payment& p, const Contract& c, bool show) {
+    return paymentOrders({{p, c}}, show);
 }
 
 DocumentResult deliveryNote(const Payment& p, const Contract& c, bool show) {
@@ -158,6 +170,31 @@ DocumentResult PaymentDocument(dbase::Database& db, qint64 idplata, bool show) {
     }
     return DocumentResult::fail(
         QStringLiteral("Linia cu id %1 (%2) nu are un document de listat.").arg(idplata).arg(p->docjus));
+}
+
+DocumentResult PaymentOrdersDocument(dbase::Database& db, const QList<qint64>& ids,
+                                     const QString& out, bool show) {
+    QList<std::pair<Payment, Contract>> lines;
+    for (qint64 id : ids) {
+        auto p = ReadPayment(db, id);
+        if (!p)
+            return DocumentResult::fail(p.error().text());
+        if (paymentDocumentKind(*p) != PaymentDocumentKind::PaymentOrder)
+            return DocumentResult::fail(
+                QStringLiteral("Linia cu id %1 (%2) nu este o dispozitie de plata.").arg(id).arg(p->docjus));
+        auto c = ReadContract(db, p->idcon);
+        if (!c)
+            return DocumentResult::fail(c.error().text());
+        lines.append({*p, *c});
+    }
+    if (lines.isEmpty())
+        return DocumentResult::fail(QStringLiteral("Nu este nicio dispozitie de plata de listat."));
+    if (!out.isEmpty() && QFileInfo::exists(out))
+        return DocumentResult::fail(QStringLiteral("Fisierul %1 exista deja.").arg(out));
+    DocumentResult r = paymentOrders(lines, show, out);
+    for (const auto& [p, c] : lines)
+        r = logged(db, r, QStringLiteral("Vizualizare/Listare DISPOZITIE DE PLATA ") + c.nume1);
+    return r;
 }
 
 DocumentResult PaymentSituationReport(dbase::Database& db, qint64 idcon, const QDate& today,

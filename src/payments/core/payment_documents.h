@@ -12,6 +12,7 @@
 #include "platform/dbase/database.h"
 
 #include <QDate>
+#include <QList>
 #include <QString>
 
 namespace tolvan {
@@ -32,6 +33,12 @@ QList<std::pair<QString, QVariant>> DeliveryNotePlaceholders(const Payment& p, c
 // ("Vizualizare/Listare DISPOZITIE DE PLATA " / "Vizualizare/Listare AVIZ MARFA " + NUME1);
 // opened for the user when `show`. A line without a document is refused.
 DocumentResult PaymentDocument(dbase::Database& db, qint64 idplata, bool show);
+
+// The payment orders of lines `ids` in one document, one page each ("\page" between them),
+// written to `out` (never over an existing file) or a free "DP<n>.rtf", logged once each,
+// opened once when `show`. A line that is no payment order is refused.
+DocumentResult PaymentOrdersDocument(dbase::Database& db, const QList<qint64>& ids,
+                                     const QString& out, bool show);
 
 // The payment situation of contract `idcon` on `today`: saved to `out` when given (never
 // over an existing file), otherwise to a numbered "Rap" workbook of the program folder and

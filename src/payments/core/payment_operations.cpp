@@ -230,13 +230,24 @@ OperationResult AddAmountsDue(dbase::Database& db, const QList<NewAmountDue>& am
     return r.done() ? OperationResult::ok(written) : r;
 }
 
+static QString paymentLog(const Payment& row, const QString& amountText) {
+    return QStringLiteral("Adaugare PLATA: ") + row.docjus + QStringLiteral(" nr.") + row.nrp +
+           QLatin1Char('=') + amountText + QStringLiteral(" lei");
+}
+
 OperationResult AddPayment(dbase::Database& db, const Payment& row, const QString& amountText) {
     auto contract = ReadContract(db, row.idcon);
     if (!contract)
         return OperationResult::fail(errorText(contract.error()));
-    return insert(db, row,
-                  QStringLiteral("Adaugare PLATA: ") + row.docjus + QStringLiteral(" nr.") +
-                      row.nrp + QLatin1Char('=') + amountText + QStringLiteral(" lei"));
+    return insert(db, row, paymentLog(row, amountText));
+}
+
+OperationResult AddPayments(dbase::Database& db, const QList<Payment>& rows,
+                            const QStringList& amountTexts) {
+    QStringList logs;
+    for (qsizetype i = 0; i < rows.size(); ++i)
+        logs << paymentLog(rows[i], amountTexts.value(i));
+    return insert(db, rows, logs, {});
 }
 
 OperationResult ChangePayment(dbase::Database& db, qint64 idplata, const Payment& row,

@@ -71,6 +71,10 @@ OperationResult AddAmountsDue(dbase::Database& db, const QList<NewAmountDue>& am
 // Writes a payment row with a new IDPLATA and logs "Adaugare PLATA: " + document + " nr." +
 // number + "=" + amountText + " lei".
 OperationResult AddPayment(dbase::Database& db, const Payment& row, const QString& amountText);
+// Many payments in one transaction, each logged as AddPayment logs it, ids consecutive: all
+// of them or none. Done with the first new IDPLATA.
+OperationResult AddPayments(dbase::Database& db, const QList<Payment>& rows,
+                            const QStringList& amountTexts);
 // Rewrites payment row `idplata` (not IDCON, IDPLATA) and logs "Modificare PLATA: " + the
 // old document + " nr." + the new number + "=" + amountText + " lei". An amount-due row is
 // refused: it is deleted and added again, never changed.

@@ -5,6 +5,7 @@
 #include "payments/core/payment_form.h"
 #include "payments/core/payment_operations.h"
 #include "payments/windows/amount_due_editor.h"
+#include "payments/windows/lessor_desk_window.h"
 #include "payments/windows/payment_editor.h"
 #include "payments/windows/payment_model.h"
 #include "platform/widgets/bandedheader.h"
@@ -91,10 +92,12 @@ PaymentsWindow::PaymentsWindow(QWidget* parent)
     m_printAct->setObjectName(QStringLiteral("ListeazaAct"));
     m_printSituation = new QPushButton(QStringLiteral("Listeaza Si&tuatie"), this);
     m_printSituation->setObjectName(QStringLiteral("ListeazaSituatie"));
+    m_lessor = new QPushButton(QStringLiteral("A&rendator"), this);
+    m_lessor->setObjectName(QStringLiteral("Arendator"));
     // The widest caption the act button takes, so relabelling never moves the others.
     m_printAct->setMinimumWidth(
         m_printAct->fontMetrics().horizontalAdvance(QStringLiteral("Listeaza Dispozitie")) + 24);
-    for (QPushButton* b : {m_add, m_change, m_delete, m_printAct, m_printSituation}) {
+    for (QPushButton* b : {m_add, m_change, m_delete, m_printAct, m_printSituation, m_lessor}) {
         b->setAutoDefault(false);
         b->setDefault(false);
     }
@@ -107,7 +110,7 @@ PaymentsWindow::PaymentsWindow(QWidget* parent)
     m_rest->setFont(bold);
 
     auto* bottom = new QHBoxLayout;
-    for (QPushButton* b : {m_add, m_change, m_delete, m_printAct, m_printSituation})
+    for (QPushButton* b : {m_add, m_change, m_delete, m_printAct, m_printSituation, m_lessor})
         bottom->addWidget(b);
     bottom->addStretch();
     bottom->addWidget(new QLabel(QStringLiteral("Rest de plata (lei)"), this));
@@ -140,6 +143,11 @@ PaymentsWindow::PaymentsWindow(QWidget* parent)
     connect(m_delete, &QPushButton::clicked, this, &PaymentsWindow::deletePayment);
     connect(m_printAct, &QPushButton::clicked, this, &PaymentsWindow::printDocument);
     connect(m_printSituation, &QPushButton::clicked, this, &PaymentsWindow::printSituation);
+    // Every contract of this contract's lessor, at one desk.
+    connect(m_lessor, &QPushButton::clicked, this, [this] {
+        ShowLessorDesk(this, m_idcon);
+        reopen(currentPayment() ? currentPayment()->idplata : -1);  // paid at the desk
+    });
     connect(m_grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             &PaymentsWindow::RefreshButtons);
     connect(m_grid, &QTableView::doubleClicked, this, [this] {

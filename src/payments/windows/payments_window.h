@@ -82,6 +82,7 @@ private:
     QPushButton* m_delete = nullptr;
     QPushButton* m_printAct = nullptr;
     QPushButton* m_printSituation = nullptr;
+    QPushButton* m_lessor = nullptr;
     QLabel* m_rest = nullptr;
     AmountDueEditor* m_dueEditor = nullptr;
     PaymentEditor* m_payEditor = nullptr;

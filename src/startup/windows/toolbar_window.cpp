@@ -149,7 +149,7 @@ void ToolbarWindow::buildMenus() {
         addItem(m_reportMenu, QString::fromLatin1(item));
     QMenu* payments = m_reportMenu->addMenu(QStringLiteral("Evidenta Plati"));
     for (const char* item : {"Borderou Plati Arenda", "Borderou Plati pe produse",
-                             "Centralizator Plati efectuate", "Lista platilor"})
+                             "Centralizator Plati efectuate", "Lista platilor", "Sume de plata pe an"})
         addItem(payments, QString::fromLatin1(item));
     for (const char* item : {"A.P.I.A. - Tabel Centralizator", "Statistica - Raport", "Declaratia 112"})
         addItem(m_reportMenu, QString::fromLatin1(item));
