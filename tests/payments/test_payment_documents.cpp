@@ -219,8 +219,8 @@ TEST_F(PaymentDocuments, PaymentOrdersTogetherOnePageEach) {
         int page;
         const char* number;
         const char* amount;
-    } pages[] = {{1, "Nr. 41 din data", "1880 lei"}, {2, "Nr. 42 din data", "405.5 lei"},
-                 {3, "Nr. 43 din data", "2500 lei"}};
+    } pages[] = {{1, "Nr. 41 din data", "Suma 1880.00 lei"}, {2, "Nr. 42 din data", "Suma 405.50 lei"},
+                 {3, "Nr. 43 din data", "Suma 2500.00 lei"}};
     for (const auto& p : pages) {
         SCOPED_TRACE(p.page);
         const ToolRun text = runTool("pdftotext", {"-layout", "-f", QString::number(p.page), "-l",
