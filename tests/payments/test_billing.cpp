@@ -178,8 +178,6 @@ TEST_F(Billing, LeftOutWithTheirReasonsAndTotalsInBani) {
         {23, "nu este in vigoare in anul 2025"},          // starts after the year
         {97, "fara data contractului sau a expirarii"},
         {first(unit("TONE")), "unitatea \"TONE\" nu este una din cele sase"},
-        // The register's column keeps "CALCUL AUT": the editor proposes no unit for it either.
-        {first(unit("CALCUL AUTOMAT")), "unitatea \"CALCUL AUT\" nu este una din cele sase"},
         {first(unit("USD")), "fara pret pentru unitatea USD"},
         {first([](const Contract& c) { return c.tipplata == "LEI" && c.valoare == 0; }),
          "valoarea contractului este 0"},

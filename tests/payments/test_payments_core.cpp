@@ -126,6 +126,7 @@ TEST_F(Payments, NewAmountDueFollowsTheContractsUnit) {
     } cases[] = {
         {"LEI", nullptr, DueUnit::Lei, "1.00", "2000.00"},
         {"CALCUL AUTOMAT", nullptr, DueUnit::Lei, "1.00", "2000.00"},
+        {"CALCUL AUT", nullptr, DueUnit::Lei, "1.00", "2000.00"},  // as the register stores it
         {"PRET FIX", nullptr, DueUnit::FixedPrice, "", "800.00"},
         {"KG/HA", nullptr, DueUnit::KgPerHa, "", "0.00"},
         {"KG/HA", "1.2", DueUnit::KgPerHa, "1.20", "2400.00"},

@@ -120,8 +120,11 @@ AmountDueForm NewAmountDueForm(const Contract& c, const QDate& today,
     f.year = today.year();
     f.gross = QStringLiteral("0.00");
     f.date = today;
-    f.unit = c.tipplata == QLatin1String("CALCUL AUTOMAT") ? std::optional(DueUnit::Lei)
-                                                            : dueUnitFromText(c.tipplata);
+    // TIPPLATA holds ten characters: a stored "CALCUL AUTOMAT" reads back as "CALCUL AUT".
+    const QString type = c.tipplata.trimmed();
+    const bool automatic =
+        type == QLatin1String("CALCUL AUTOMAT") || type == QLatin1String("CALCUL AUT");
+    f.unit = automatic ? std::optional(DueUnit::Lei) : dueUnitFromText(c.tipplata);
     if (const auto unit = f.unit)
         ChooseDueUnit(f, c, *unit, prices);
     f.repr = defaultRepresenting(c);
