@@ -12,6 +12,7 @@
 #include "payments/core/report_summary.h"
 #include "platform/dbase/database.h"
 #include "bench_folder.h"
+#include "sample_payments.h"
 #include "startup/core/appstate.h"
 #include "startup/core/embedded_files.h"
 
@@ -38,7 +39,6 @@ private:
         static const char* family[] = {"POPESCU", "IONESCU", "POPA", "STAN", "MUNTEANU", "RADU"};
         static const char* given[] = {"ION", "MARIA", "ANA", "VASILE", "ELENA", "MIHAI", "DAN"};
         static const char* units[] = {"LEI", "KG/HA", "EURO", "PRET FIX"};
-        static const char* products[] = {"GRAU", "PORUMB", "FLOAREA SOARELUI"};
         dbase::Transaction tx(db);
         const QStringList ccols = contractColumns();
         const QString cins = bench::insertSql(QStringLiteral("Contract"), ccols);
@@ -70,37 +70,9 @@ private:
                     qFatal("%s", qPrintable(s.error().text()));
             }
             for (int k = 0; k < 5; ++k) {
-                Payment p;
-                p.idcon = i;
-                p.idplata = idplata++;
-                p.anaferent = kYear;
-                p.datap = QDate(kYear, 1 + (i + k) % 12, 1 + (i * 7 + k) % 28);
-                p.nrp = QString::number(p.idplata);
-                p.um = QStringLiteral("LEI");
-                p.pretu = 1;
-                p.deplata = 0;
                 const double amount = 500 + (i * 37 + k * 11) % 3000;
-                p.plata = amount;
-                p.buc = amount;
-                p.tipplata = 0;
-                if (k == 0) {  // the amount due
-                    p.docjus = QStringLiteral("Contract");
-                    p.nrp.clear();
-                    p.deplata = amount * 4;
-                    p.plata = 0;
-                } else if (k <= 2) {
-                    p.docjus = kPaymentOrder;
-                } else if (k == 3) {
-                    p.docjus = kBankTransfer;
-                } else {
-                    p.docjus = kProducePayment;
-                    p.tipplata = 1;
-                    p.produs = QString::fromLatin1(products[i % 3]);
-                    p.um = QStringLiteral("KG");
-                    p.pretu = 0.9;
-                    p.buc = amount / 0.9;
-                }
-                bench::mustExec(db, pins, paymentValues(p));
+                bench::mustExec(db, pins,
+                                paymentValues(bench::samplePayment(i, idplata++, kYear, k, amount)));
             }
         }
         if (auto s = tx.commit(); !s)

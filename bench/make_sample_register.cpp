@@ -11,6 +11,7 @@
 #include "payments/core/payment_records.h"
 #include "platform/dbase/database.h"
 #include "bench_folder.h"
+#include "sample_payments.h"
 #include "startup/core/appstate.h"
 #include "startup/core/embedded_files.h"
 
@@ -49,7 +50,6 @@ int main(int argc, char** argv) {
     static const char* units[] = {"LEI", "KG/HA", "PROCENT", "EURO", "PRET FIX"};
     static const double values[] = {650, 900, 25, 150, 1200};
     static const char* localities[] = {"VADENI", "CHISCANI"};
-    static const char* products[] = {"GRAU", "PORUMB", "FLOAREA SOARELUI"};
     const int year = QDate::currentDate().year();
     dbase::Transaction tx(db);
     const QString cins = bench::insertSql(QStringLiteral("Contract"), contractColumns());
@@ -98,37 +98,9 @@ int main(int argc, char** argv) {
         c.supraft = total;
         bench::mustExec(db, cins, contractValues(c));
         for (int k = 0; k < 5; ++k) {
-            Payment p;
-            p.idcon = i;
-            p.idplata = idplata++;
-            p.anaferent = year;
-            p.datap = QDate(year, 1 + (i + k) % 12, 1 + (i * 7 + k) % 28);
-            p.nrp = QString::number(p.idplata);
-            p.um = QStringLiteral("LEI");
-            p.pretu = 1;
-            p.deplata = 0;
             const double amount = 500 + (i * 37 + k * 11) % 3000 + 0.5;
-            p.plata = amount;
-            p.buc = amount;
-            p.tipplata = 0;
-            if (k == 0) {
-                p.docjus = QStringLiteral("Contract");
-                p.nrp.clear();
-                p.deplata = amount * 4;
-                p.plata = 0;
-            } else if (k <= 2) {
-                p.docjus = kPaymentOrder;
-            } else if (k == 3) {
-                p.docjus = kBankTransfer;
-            } else {
-                p.docjus = kProducePayment;
-                p.tipplata = 1;
-                p.produs = QString::fromLatin1(products[i % 3]);
-                p.um = QStringLiteral("KG");
-                p.pretu = 0.9;
-                p.buc = amount / 0.9;
-            }
-            bench::mustExec(db, payins, paymentValues(p));
+            bench::mustExec(db, payins,
+                            paymentValues(bench::samplePayment(i, idplata++, year, k, amount)));
         }
     }
     if (auto s = tx.commit(); !s)
