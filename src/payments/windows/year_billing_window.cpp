@@ -17,6 +17,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QProgressBar>
+#include <QScrollBar>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTableWidget>
@@ -105,6 +106,11 @@ YearBillingWindow::YearBillingWindow(std::unique_ptr<dbase::Database> db, QWidge
     m_totals = makeTable(this, QStringLiteral("Totaluri"),
                          {QStringLiteral("Unitate"), QStringLiteral("Numar"), QStringLiteral("Brut"),
                           QStringLiteral("Impozit"), QStringLiteral("C.A.S.S."), QStringLiteral("Net")});
+    // Tall enough for the six units and TOTAL at once: the totals are never scrolled to.
+    m_totals->setFixedHeight(m_totals->horizontalHeader()->sizeHint().height() +
+                             7 * m_totals->verticalHeader()->defaultSectionSize() +
+                             m_totals->horizontalScrollBar()->sizeHint().height() +
+                             2 * m_totals->frameWidth());
     m_leftOut = makeTable(this, QStringLiteral("LasateDeoparte"),
                           {QStringLiteral("Contract"), QStringLiteral("Arendator"),
                            QStringLiteral("Unitate"), QStringLiteral("Motiv")});
@@ -125,7 +131,7 @@ YearBillingWindow::YearBillingWindow(std::unique_ptr<dbase::Database> db, QWidge
     auto* main = new QVBoxLayout(this);
     main->addLayout(top);
     main->addWidget(m_summary);
-    main->addWidget(m_totals, 1);
+    main->addWidget(m_totals);
     main->addWidget(new QLabel(QStringLiteral("Contracte lasate deoparte"), this));
     main->addWidget(m_leftOut, 2);
     main->addWidget(m_bar);
