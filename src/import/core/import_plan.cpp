@@ -125,6 +125,17 @@ private:
         for (const QString& q : m_questions.take())
             problem(r, column, q, ImportProblem::Warning);
     }
+    // An editor's refusal as a problem of its column; a column of a fixed list also names the
+    // values it allows.
+    void refused(const RowView& r, const CheckResult& check, const QString& listColumn,
+                 const QStringList& allowed) {
+        const QString column = check.field.toUpper();
+        QString message = check.message;
+        if (column == listColumn)
+            message += QStringLiteral(" Valori permise: ") + allowed.join(QStringLiteral(", ")) +
+                       QLatin1Char('.');
+        problem(r, column, message);
+    }
     bool inMergedArea(const RowView& r) const;
     // The contract of row r, checked; false when it has a problem (listed).
     std::optional<dbase::Error> contract(const RowView& r, ImportedContract* out);
@@ -232,12 +243,7 @@ std::optional<dbase::Error> Planner::contract(const RowView& r, ImportedContract
         return dbase::Error{QString(), -1, v.check.message};
     warnQuestions(r, QStringLiteral("NUME1"));
     if (!v.check.accepted()) {
-        const QString column = v.check.field.toUpper();
-        QString message = v.check.message;
-        if (column == QLatin1String("TIPPLATA"))
-            message += QStringLiteral(" Valori permise: ") + paymentUnits().join(QStringLiteral(", ")) +
-                       QLatin1Char('.');
-        problem(r, column, message);
+        refused(r, v.check, QStringLiteral("TIPPLATA"), paymentUnits());
         out->bad = true;
         return std::nullopt;
     }
@@ -301,12 +307,7 @@ std::optional<dbase::Error> Planner::parcel(const RowView& r, const ImportedCont
         return dbase::Error{QString(), -1, v.check.message};
     warnQuestions(r, QStringLiteral("PARCNR"));
     if (!v.check.accepted()) {
-        const QString column = v.check.field.toUpper();
-        QString message = v.check.message;
-        if (column == QLatin1String("CATEG"))
-            message += QStringLiteral(" Valori permise: ") + landCategories().join(QStringLiteral(", ")) +
-                       QLatin1Char('.');
-        problem(r, column, message);
+        refused(r, v.check, QStringLiteral("CATEG"), landCategories());
         return std::nullopt;
     }
     *out = v.record;
