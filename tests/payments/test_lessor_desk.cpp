@@ -171,6 +171,27 @@ TEST_F(LessorDesk, PayEverythingLeftNumberedOneAfterAnotherAllOrNone) {
     EXPECT_TRUE(again->isEmpty());
 }
 
+// Another clerk takes number 7 between the plan and "Plateste tot": the lessor's payments
+// are numbered after it, never with it.
+TEST_F(LessorDesk, ProposedNumbersAreTakenWhenThePaymentsAreWritten) {
+    SetCounter("DISPOZITIE", 7);
+    auto l = FindLessor(*db, "1800101221144");
+    ASSERT_TRUE(l);
+    auto s = ReadLessorStatement(*db, *l);
+    ASSERT_TRUE(s);
+    auto planned = PlanLessorPayments(*s, {2025, QDate(2025, 11, 3), kPaymentOrder});
+    ASSERT_TRUE(planned);
+    ASSERT_EQ(planned->size(), 3);
+    EXPECT_EQ(NextCounter("DISPOZITIE"), "7");
+    QList<qint64> written;
+    ASSERT_TRUE(PayLessor(*db, *planned, &written).done());
+    QStringList numbers;
+    for (qint64 id : written)
+        numbers << ReadPayment(*db, id)->nrp;
+    EXPECT_EQ(numbers, (QStringList{"8", "9", "10"}));
+    EXPECT_EQ(ReadSetting("INDEX", "DISPOZITIE"), "11");
+}
+
 TEST_F(LessorDesk, ProduceAndRefusals) {
     auto l = FindLessor(*db, "2");
     ASSERT_TRUE(l);

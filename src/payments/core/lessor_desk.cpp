@@ -2,6 +2,7 @@
 
 #include "contracts/core/register.h"
 #include "payments/core/payment_operations.h"
+#include "startup/core/counter_block.h"
 #include "platform/text/numbers.h"
 
 #include <QMap>
@@ -161,6 +162,8 @@ dbase::Result<QList<PlannedPayment>> PlanLessorPayments(const LessorStatement& s
         form.date = request.date;
         form.document = request.document;
         form.number = number;
+        // Proposed numbers are taken from the counter when the payments are written.
+        form.proposedNumber = request.firstNumber.trimmed().isEmpty() ? number : QString();
         if (form.isProduce()) {
             form.product = request.product;
             form.unit = request.unit;
@@ -184,21 +187,42 @@ dbase::Result<QList<PlannedPayment>> PlanLessorPayments(const LessorStatement& s
 
 OperationResult PayLessor(dbase::Database& db, const QList<PlannedPayment>& payments,
                           QList<qint64>* ids) {
+    if (payments.isEmpty())
+        return AddPayments(db, {}, {});
+    // Numbers the program proposed are taken as one block under the counter's lock, as a
+    // single payment's are: another clerk may have used them since they were proposed.
+    const PaymentForm& first = payments.first().payment.form;
+    const QString counter = documentCounter(first.document);
+    const bool proposed = !counter.isEmpty() && !first.proposedNumber.isEmpty() &&
+                          first.number == first.proposedNumber;
+    qint64 firstNumber = 0;
+    if (proposed) {
+        const CounterTaken taken = TakeCounterBlock(counter, {}, payments.size());
+        if (!taken)
+            return OperationResult::fail(taken.error);
+        firstNumber = taken.value;
+    }
     QList<Payment> rows;
     QStringList amounts;
-    for (const PlannedPayment& p : payments) {
-        rows << p.payment.row;
-        amounts << p.payment.amountText;
+    for (qsizetype i = 0; i < payments.size(); ++i) {
+        rows << payments[i].payment.row;
+        if (proposed)
+            rows.last().nrp = QString::number(firstNumber + i);
+        amounts << payments[i].payment.amountText;
     }
     const OperationResult r = AddPayments(db, rows, amounts);
-    if (!r.done() || payments.isEmpty())
+    if (!r.done()) {
+        if (proposed)
+            GiveBackCounterBlock(counter, firstNumber, payments.size());
         return r;
+    }
     if (ids)
         for (qsizetype i = 0; i < payments.size(); ++i)
             *ids << r.id + i;
-    // The payments stand; a counter not moved is told, as the editor tells it.
+    // The payments stand; a counter not moved is told, as the editor tells it. A block taken
+    // above has moved it already: only the product is remembered.
     OperationResult done = r;
-    RememberPayment(payments.last().payment.form, true, &done.error);
+    RememberPayment(payments.last().payment.form, !proposed, &done.error);
     return done;
 }
 

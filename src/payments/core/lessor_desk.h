@@ -88,8 +88,10 @@ struct PlannedPayment {
 dbase::Result<QList<PlannedPayment>> PlanLessorPayments(const LessorStatement& statement,
                                                         const LessorPaymentRequest& request);
 
-// Writes the payments in one transaction (all or none), one log row each, then moves the
-// document's counter past the last number and remembers the product as the editor does.
+// Writes the payments in one transaction (all or none), one log row each, and remembers the
+// product as the editor does. Proposed numbers are taken from the counter as one block just
+// before the write (given back when the write fails and nobody took one since); a first
+// number given by the clerk is kept and the counter moved past the last.
 // Done with the first new IDPLATA; the new ids in `ids`.
 OperationResult PayLessor(dbase::Database& db, const QList<PlannedPayment>& payments,
                           QList<qint64>* ids = nullptr);

@@ -5,6 +5,7 @@
 #include "platform/text/numbers.h"
 #include "platform/text/typed_text.h"
 #include "startup/core/helpers.h"
+#include "startup/core/counter_block.h"
 #include "startup/core/settings.h"
 
 #include <cmath>
@@ -201,8 +202,11 @@ OperationResult AddNewPayment(dbase::Database& db, PaymentValidation& v, QString
         v.row.nrp = v.form.number;
     }
     const OperationResult r = AddPayment(db, v.row, v.amountText);
-    if (!r.done())
+    if (!r.done()) {
+        if (proposed)
+            GiveBackCounterBlock(counter, v.form.number.toLongLong(), 1);
         return r;
+    }
     const bool remembered = proposed ? rememberProduct(v.form, warning)
                                      : RememberPayment(v.form, true, warning);
     if (!remembered && warning && warning->isEmpty())

@@ -547,6 +547,20 @@ QString PeekCounter(const QString& name, QString* error) {
     return value ? QString::number(*value) : QString();
 }
 
+bool GiveBackCounterBlock(const QString& name, qint64 first, qint64 count) {
+    const QString path = settingsFilePath();
+    return lockedUpdate(
+        path,
+        [&](IniLines& ini, QString*) {
+            const auto current = counterValue(path, name, ini.value(kIndexSection, name), nullptr);
+            if (!current || *current != first + std::max<qint64>(count, 1))
+                return Change::None;
+            ini.set(kIndexSection, name, QString::number(first));
+            return Change::Write;
+        },
+        nullptr);
+}
+
 bool SetCounter(const QString& name, qint64 value, QString* error) {
     return WriteSetting(kIndexSection, name, QString::number(value), error);
 }
